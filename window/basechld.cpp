@@ -1,0 +1,3 @@
+#include "window/basechld.h"
+
+classlib::ComPtr<vuriro::IPTManager> HostManager;
