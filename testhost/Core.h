@@ -157,6 +157,7 @@ class Object {
 
   virtual const char* Kind() const = 0;
   virtual std::string Name() const { return {}; }
+  std::string Describe() const;  // "IPTUnit Unit12"
   virtual IUnknown* Identity() = 0;
   LONG References() const { return count_; }
   bool Released() const { return released_; }
@@ -301,8 +302,6 @@ classlib::ComPtr<vuriro::IPTRunner> MakeRunner(const std::shared_ptr<Core>& core
 classlib::ComPtr<vuriro::IPTLog> MakeLog(const std::shared_ptr<Core>& core);
 classlib::ComPtr<vuriro::IPTContainer> MakeContainer(const std::shared_ptr<Core>& core, const ContainerOptions& options);
 std::vector<HWND> ContainerClients(const Core& core, vuriro::IPTContainer* container);
-// The unit data behind one of this host's IPTUnit objects; null for any other pointer.
-std::shared_ptr<UnitData> UnitOf(const Core& core, vuriro::IPTUnit* unit);
 
 template <class Sink, class Body>
 std::vector<HRESULT> Core::NotifySinks(const GUID& iid, const char* operation, std::string arguments, Body body) {

@@ -29,11 +29,16 @@ class Unit : public DispatchObject<IPTUnit> {
   std::shared_ptr<UnitData> data_;
 };
 
-// The unit behind an IPTUnit argument; it must be this host's and still in the project.
-std::shared_ptr<UnitData> ProjectUnit(const Core& core, IPTUnit* unit) {
+// The unit behind an IPTUnit argument; it must be this host's, alive and still in the project.
+std::shared_ptr<UnitData> ProjectUnit(Core& core, IPTUnit* unit) {
   if (!unit) Fail(E_POINTER, L"No unit was given");
-  auto data = UnitOf(core, unit);
-  if (!data) Fail(E_INVALIDARG, L"The unit is not one of this host's");
+  const Unit* found = core.Find<Unit>(unit);
+  if (!found) Fail(E_INVALIDARG, L"The unit is not one of this host's");
+  if (found->Released()) {
+    core.Violation("released " + found->Describe() + " given as an argument");
+    Fail(E_INVALIDARG, L"The unit object was released");
+  }
+  const auto& data = found->Data();
   if (!data->inProject) Fail(E_INVALIDARG, L"The unit \"" + data->name + L"\" is not in the project");
   return data;
 }
@@ -41,8 +46,8 @@ std::shared_ptr<UnitData> ProjectUnit(const Core& core, IPTUnit* unit) {
 // The name of a unit argument for the journal, before the call is checked.
 std::string UnitText(const Core& core, IPTUnit* unit) {
   if (!unit) return "null";
-  auto data = UnitOf(core, unit);
-  return data ? Text(data->name) : "?";
+  const Unit* found = core.Find<Unit>(unit);
+  return found ? Text(found->Data()->name) : "?";
 }
 
 class Units : public DispatchObject<IPTUnits> {
@@ -213,11 +218,6 @@ ComPtr<IPTUnit> MakeUnit(const std::shared_ptr<Core>& core, const std::shared_pt
 
 ComPtr<IPTScriptEditor> MakeScriptEditor(const std::shared_ptr<Core>& core) {
   return Single<IPTScriptEditor, ScriptEditor>(core, core->state.editor);
-}
-
-std::shared_ptr<UnitData> UnitOf(const Core& core, IPTUnit* unit) {
-  const Unit* found = core.Find<Unit>(unit);
-  return found ? found->Data() : nullptr;
 }
 
 }  // namespace testhost::detail
