@@ -1,0 +1,2 @@
+zentrel_test(test_testhost TestHostSinks.cpp TestHostManagerTest.cpp)
+target_link_libraries(test_testhost PRIVATE zentrel_testhost)
