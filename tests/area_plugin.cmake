@@ -1,0 +1,8 @@
+# The plug-in binding: zentrel.dll loaded and driven through its exports and interfaces only,
+# and the error rule of its methods on its own.
+zentrel_test(test_plugin
+  ${CMAKE_CURRENT_LIST_DIR}/TypeLibTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SafeCallTest.cpp
+)
+target_link_libraries(test_plugin PRIVATE zentrel_safecall)
+add_dependencies(test_plugin zentrel)
