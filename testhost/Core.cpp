@@ -1,0 +1,343 @@
+#include "testhost/Core.h"
+
+#include <cstdio>
+#include <set>
+#include <stdexcept>
+
+namespace testhost::detail {
+
+namespace {
+
+struct InterfaceTable {
+  const char* name;
+  int positions;  // methods in the table, IUnknown's included
+  bool dispatch;
+  std::vector<std::pair<int, const char*>> named;
+};
+
+// Every host interface with its named positions; the others are "Position<n>".
+const std::vector<InterfaceTable>& HostInterfaces() {
+  static const std::vector<InterfaceTable> tables = {
+      {"IPTManager", 74, true,
+       {{9, "ServiceByName"}, {23, "ProcessShortcut"}, {26, "ShowPanel"}, {32, "RegisterSink"},
+        {33, "UnregisterSink"}, {38, "Project"}, {45, "Runner"}, {46, "Log"}, {47, "ScriptEditor"}}},
+      {"IPTPanels", 13, true, {{11, "AddDockForm"}, {12, "RemoveDockForm"}}},
+      {"IPTContainer", 9, true, {{7, "Window"}, {8, "SetClientWindow"}}},
+      {"IPTProject", 16, true, {{7, "FileName"}, {12, "Units"}, {13, "Language"}, {15, "Directory"}}},
+      {"IPTUnits", 13, true, {{7, "Count"}, {8, "Items"}, {9, "ItemByName"}, {11, "Remove"}, {12, "Add"}}},
+      {"IPTUnit", 8, true, {{7, "Name"}}},
+      {"IPTScriptEditor", 26, true, {{10, "AddLine"}, {11, "DeleteLine"}, {14, "LineCount"}, {25, "RoutineNames"}}},
+      {"IPTRunner", 11, true, {{10, "Run"}}},
+      {"IPTLog", 18, true, {{16, "CurrentTest"}, {17, "Tests"}}},
+      {"IPTLogTable", 37, true, {{12, "Post"}, {19, "Locate"}, {30, "FieldByName"}, {36, "Edit"}}},
+      {"IPTLogField", 13, true, {{11, "GetValue"}, {12, "SetValue"}}},
+  };
+  return tables;
+}
+
+const std::set<std::string>& HostOperations() {
+  static const std::set<std::string> operations = [] {
+    std::set<std::string> all;
+    for (const InterfaceTable& table : HostInterfaces()) {
+      const std::string prefix = std::string(table.name) + ".";
+      int first = 3;
+      if (table.dispatch) {
+        for (const char* m : {"GetTypeInfoCount", "GetTypeInfo", "GetIDsOfNames", "Invoke"}) all.insert(prefix + m);
+        first = 7;
+      }
+      for (int position = first; position < table.positions; ++position) {
+        std::string method = "Position" + std::to_string(position);
+        for (const auto& [p, name] : table.named) {
+          if (p == position) method = name;
+        }
+        all.insert(prefix + method);
+      }
+    }
+    return all;
+  }();
+  return operations;
+}
+
+}  // namespace
+
+bool IsHostOperation(const std::string& operation) { return HostOperations().count(operation) != 0; }
+
+void Fail(HRESULT status, std::wstring description) { throw Failure{status, std::move(description)}; }
+
+std::string Text(const wchar_t* text) { return text ? classlib::ToAnsi(text, wcslen(text)) : std::string(); }
+
+std::string Text(const std::wstring& text) { return classlib::ToAnsi(text); }
+
+std::string Text(const GUID& guid) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
+                guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+  return buffer;
+}
+
+std::string Text(const VARIANT& value) {
+  static const std::pair<VARTYPE, const char*> names[] = {
+      {VT_EMPTY, "EMPTY"}, {VT_NULL, "NULL"}, {VT_I2, "I2"},   {VT_I4, "I4"},     {VT_R4, "R4"},
+      {VT_R8, "R8"},       {VT_CY, "CY"},     {VT_DATE, "DATE"}, {VT_BSTR, "BSTR"}, {VT_BOOL, "BOOL"},
+      {VT_I1, "I1"},       {VT_UI1, "UI1"},   {VT_UI2, "UI2"}, {VT_UI4, "UI4"},   {VT_I8, "I8"},
+      {VT_UI8, "UI8"},     {VT_INT, "INT"},   {VT_UINT, "UINT"}};
+  std::string type = "VT" + std::to_string(value.vt);
+  for (const auto& [vt, name] : names) {
+    if (vt == value.vt) type = name;
+  }
+  classlib::Variant text;
+  if (value.vt == VT_EMPTY || value.vt == VT_NULL ||
+      FAILED(VariantChangeType(text.Out(), const_cast<VARIANT*>(&value), 0, VT_BSTR))) {
+    return type + ":";
+  }
+  return type + ":" + classlib::ToAnsi(text.Get().bstrVal);
+}
+
+std::string HandleText(HWND window) {
+  if (!window) return "0";
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "0x%08lX", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)));
+  return buffer;
+}
+
+std::string Join(std::initializer_list<std::string> parts) {
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (!joined.empty()) joined += ", ";
+    joined += part;
+  }
+  return joined;
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+classlib::Bstr MakeBstr(const std::wstring& text) {
+  classlib::Bstr s(text);
+  if (!s.Get()) Fail(E_OUTOFMEMORY, L"Out of memory");
+  return s;
+}
+
+void SetErrorInformation(const std::wstring& description, const GUID& iid) {
+  classlib::ComPtr<ICreateErrorInfo> create;
+  if (FAILED(CreateErrorInfo(create.Out()))) return;
+  create->SetGUID(iid);
+  create->SetSource(const_cast<LPOLESTR>(L"VUriro"));
+  create->SetDescription(const_cast<LPOLESTR>(description.c_str()));
+  classlib::ComPtr<IErrorInfo> info;
+  if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(info.Out())))) {
+    SetErrorInfo(0, info.Get());
+  }
+}
+
+// ---------------------------------------------------------------------------- state -------
+
+int LogTableData::Column(const std::wstring& field) const {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (SameName(columns[i], field)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void LogTableData::Append(std::vector<classlib::Variant> record) {
+  records.push_back(std::move(record));
+  // A table with records always has a current one, as a data set does.
+  if (current < 0) current = 0;
+}
+
+std::shared_ptr<UnitData> State::FindUnit(const std::wstring& name) const {
+  for (const auto& unit : units) {
+    if (SameName(unit->name, name)) return unit;
+  }
+  return nullptr;
+}
+
+// ----------------------------------------------------------------------------- core -------
+
+Core::Core() {
+  state.tests.name = "Tests";
+  state.tests.columns = {L"N", L"MainProcedure", L"Errors", L"Warnings"};
+  state.currentTest.name = "CurrentTest";
+  state.currentTest.columns = {L"IDTest"};
+}
+
+size_t Core::Begin(std::string operation, std::string arguments) {
+  std::lock_guard lock(mutex_);
+  journal_.push_back({std::move(operation), std::move(arguments), S_OK});
+  return journal_.size() - 1;
+}
+
+void Core::End(size_t entry, HRESULT status) {
+  std::lock_guard lock(mutex_);
+  // The journal may have been cleared while the call lasted.
+  if (entry < journal_.size()) journal_[entry].status = status;
+}
+
+std::vector<JournalEntry> Core::Journal() const {
+  std::lock_guard lock(mutex_);
+  return journal_;
+}
+
+void Core::ClearJournal() {
+  std::lock_guard lock(mutex_);
+  journal_.clear();
+}
+
+void Core::AddFault(Fault fault) {
+  if (!IsHostOperation(fault.operation)) {
+    throw std::invalid_argument("no host operation is named " + fault.operation);
+  }
+  if (fault.n < 1) throw std::invalid_argument("calls are counted from 1");
+  std::lock_guard lock(mutex_);
+  faults_.push_back(std::move(fault));
+}
+
+void Core::ClearFaults() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
+bool Core::TakeFault(const std::string& operation, Fault& fault) {
+  std::lock_guard lock(mutex_);
+  bool hit = false;
+  for (auto it = faults_.begin(); it != faults_.end();) {
+    if (it->operation != operation) {
+      ++it;
+      continue;
+    }
+    ++it->seen;
+    const bool fires = it->onward ? it->seen >= it->n : it->seen == it->n;
+    if (fires && !hit) {
+      fault = *it;
+      hit = true;
+    }
+    if (!it->onward && it->seen >= it->n) {
+      it = faults_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return hit;
+}
+
+void Core::Register(Object* object) {
+  std::lock_guard lock(mutex_);
+  objects_.push_back(object);
+}
+
+void Core::Violation(std::string text) {
+  std::lock_guard lock(mutex_);
+  violations_.push_back(std::move(text));
+}
+
+std::vector<std::string> Core::Violations() const {
+  std::lock_guard lock(mutex_);
+  return violations_;
+}
+
+std::vector<Object*> Core::Objects() const {
+  std::lock_guard lock(mutex_);
+  return objects_;
+}
+
+void Core::Disconnect() {
+  connected_ = false;
+  // A plug-in object may release host objects from its destructor: let go of it first.
+  std::vector<Registration> sinks = std::move(state.sinks);
+  auto forms = std::move(state.dockForms);
+  sinks.clear();
+  forms.clear();
+  std::vector<Object*> objects;
+  {
+    std::lock_guard lock(mutex_);
+    objects.swap(objects_);
+  }
+  for (Object* object : objects) {
+    if (object->Released()) {
+      delete object;
+    } else {
+      object->Orphan();
+    }
+  }
+}
+
+// --------------------------------------------------------------------------- object -------
+
+Object::Object(std::shared_ptr<Core> core, Object** slot) : core_(std::move(core)), slot_(slot) {}
+
+ULONG Object::DoAddRef() {
+  if (released_) {
+    core_->Violation(std::string("AddRef of released ") + Kind() + " " + Name());
+    return 0;
+  }
+  return static_cast<ULONG>(InterlockedIncrement(&count_));
+}
+
+ULONG Object::DoRelease() {
+  if (released_) {
+    core_->Violation(std::string("Release of released ") + Kind() + " " + Name());
+    return 0;
+  }
+  const LONG count = InterlockedDecrement(&count_);
+  if (count > 0) return static_cast<ULONG>(count);
+  released_ = true;
+  if (slot_ && *slot_ == this) *slot_ = nullptr;
+  OnReleased();
+  if (orphan_) delete this;
+  return 0;
+}
+
+HRESULT Object::DoQueryInterface(REFIID riid, void** object, const GUID& own, bool dispatch) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (released_) {
+    core_->Violation(std::string("QueryInterface of released ") + Kind() + " " + Name());
+    return E_UNEXPECTED;
+  }
+  if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, own) || (dispatch && IsEqualGUID(riid, IID_IDispatch))) {
+    *object = Identity();
+    DoAddRef();
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+HRESULT Object::Dispatch(std::string operation, std::string arguments, const GUID& iid, bool outsValid,
+                         const std::function<HRESULT()>& body) {
+  if (released_) {
+    core_->Violation("call of " + operation + " on released " + Kind() + " " + Name());
+    return E_UNEXPECTED;
+  }
+  if (!core_->Connected()) return RPC_E_DISCONNECTED;
+  if (!IsHostOperation(operation)) core_->Violation("journal entry of an unlisted operation " + operation);
+  const size_t entry = core_->Begin(operation, std::move(arguments));
+  HRESULT status = S_OK;
+  Fault fault;
+  if (core_->TakeFault(operation, fault)) {
+    status = fault.status;
+    SetErrorInformation(fault.description, iid);
+  } else if (!outsValid) {
+    status = E_POINTER;
+    SetErrorInformation(L"A null pointer was given for a result", iid);
+  } else {
+    try {
+      status = body();
+    } catch (const Failure& failure) {
+      status = failure.status;
+      SetErrorInformation(failure.description, iid);
+    } catch (const std::bad_alloc&) {
+      status = E_OUTOFMEMORY;
+      SetErrorInformation(L"Out of memory", iid);
+    } catch (...) {
+      status = E_UNEXPECTED;
+      SetErrorInformation(L"Unexpected error in the test host", iid);
+    }
+  }
+  core_->End(entry, status);
+  return status;
+}
+
+}  // namespace testhost::detail

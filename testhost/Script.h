@@ -1,0 +1,45 @@
+// Reading a unit's lines in one of the host's three script syntaxes (the grammar is described
+// in Host.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testhost::detail {
+
+enum class StatementKind { Call, Error, Warning, Result };
+
+struct Statement {
+  StatementKind kind;
+  std::wstring text;  // the routine called, or the message logged
+  int value = 0;      // the result set
+  int line = 0;       // from 1
+};
+
+struct Routine {
+  std::wstring name;
+  int line = 0;
+  std::vector<Statement> body;
+};
+
+struct Script {
+  std::wstring firstLineUnit;  // the unit that line 1 names; empty when it names none
+  std::vector<std::wstring> uses;
+  std::vector<Routine> routines;
+};
+
+struct ScriptError {
+  int line;  // from 1
+  std::wstring message;
+};
+
+// Throws ScriptError; a language code other than 0, 1 and 2 is one.
+Script ParseScript(const std::vector<std::wstring>& lines, int language);
+
+// The names of the routine headers among the lines, in order; lines that do not read are skipped.
+std::vector<std::wstring> FindRoutineNames(const std::vector<std::wstring>& lines, int language);
+
+// Routine names compare as the language does: code 1 with case, the others without.
+bool SameRoutine(const std::wstring& a, const std::wstring& b, int language);
+
+}  // namespace testhost::detail
