@@ -39,6 +39,16 @@ HRESULT Ignored() {
   return SafeCall([] {});
 }
 
+// Every message waiting in the thread's queue, the host's included. A quit message is dropped.
+void HandleWaitingMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
 LONG WrappingIncrement(LONG count) { return static_cast<LONG>(static_cast<ULONG>(count) + 1u); }
 
 }  // namespace
@@ -243,7 +253,9 @@ HRESULT TZentrelPlugIn::SetContainer(vuriro::IPTContainer* container) {
 
 HRESULT TZentrelPlugIn::Position19() { return Ignored(); }
 
-HRESULT TZentrelPlugIn::ProcessMessages() { return Ignored(); }
+HRESULT TZentrelPlugIn::ProcessMessages() {
+  return SafeCall([&] { HandleWaitingMessages(); });
+}
 
 HRESULT TZentrelPlugIn::AttachWindow(HWND, HWND* window) {
   return SafeCall([&] { Result(window) = nullptr; });

@@ -102,6 +102,43 @@ TEST_F(DockFormTest, HelpContextFilterKeepsAnyValue) {
   }
 }
 
+// A window of the test's own that counts what reaches its window procedure.
+class CountingWindow {
+ public:
+  CountingWindow() {
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = Proc;
+    cls.hInstance = GetModuleHandleA(nullptr);
+    cls.lpszClassName = "ZentrelTestCountingWindow";
+    RegisterClassA(&cls);
+    window_ = CreateWindowA(cls.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, cls.hInstance, nullptr);
+    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&count_));
+  }
+  ~CountingWindow() { DestroyWindow(window_); }
+  HWND Handle() const { return window_; }
+  int Count() const { return count_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_APP) ++*reinterpret_cast<int*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return DefWindowProcA(window, msg, wParam, lParam);
+  }
+  HWND window_;
+  int count_ = 0;
+};
+
+TEST_F(DockFormTest, ProcessMessagesDispatchesEveryWaitingMessageAndDropsQuit) {
+  CountingWindow counting;
+  ASSERT_NE(nullptr, counting.Handle());
+  PostMessageA(counting.Handle(), WM_APP, 0, 0);
+  PostQuitMessage(3);
+  PostMessageA(counting.Handle(), WM_APP, 0, 0);
+  EXPECT_EQ(S_OK, form->ProcessMessages());
+  EXPECT_EQ(2, counting.Count());
+  MSG left;
+  EXPECT_FALSE(PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE)) << "message " << left.message << " left";
+}
+
 TEST_F(DockFormTest, NullResultPointerIsInvalidPointerAndNothingElse) {
   const ComPtr<vuriro::IPTProjectEvents> project = Query<vuriro::IPTProjectEvents>(form.Get(), vuriro::IID_IPTProjectEvents);
   const ComPtr<IDispatch> dispatch = Query<IDispatch>(form.Get(), IID_IDispatch);
