@@ -1,0 +1,291 @@
+#include "plugin/ZentrelPlugIn.h"
+
+#include <oleauto.h>
+
+#include "classlib/Exceptions.h"
+#include "plugin/SafeCall.h"
+
+using classlib::ComPtr;
+using zentrel::Result;
+using zentrel::SafeCall;
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+std::string ModuleFileName() {
+  char buffer[262];
+  const DWORD length = GetModuleFileNameA(reinterpret_cast<HMODULE>(&__ImageBase), buffer, sizeof buffer);
+  return std::string(buffer, length < sizeof buffer ? length : sizeof buffer);
+}
+
+namespace {
+
+ComPtr<ITypeInfo> LoadZentrelLibTypeInfo() {
+  const std::wstring path = classlib::ToWide(ModuleFileName());
+  ComPtr<ITypeLib> library;
+  classlib::OleSysCheck(LoadTypeLib(path.c_str(), library.Out()));
+  ComPtr<ITypeInfo> info;
+  classlib::OleSysCheck(library->GetTypeInfoOfGuid(zentrellib::IID_IZentrelLib, info.Out()));
+  return info;
+}
+
+BSTR AllocatedText(const wchar_t* text) {
+  BSTR allocated = SysAllocString(text);
+  if (!allocated) classlib::OleSysCheck(E_OUTOFMEMORY);
+  return allocated;
+}
+
+// Positions that the system accepts and ignores.
+HRESULT Ignored() {
+  return SafeCall([] {});
+}
+
+// Every message waiting in the thread's queue, the host's included. A quit message is dropped.
+void HandleWaitingMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+LONG WrappingIncrement(LONG count) { return static_cast<LONG>(static_cast<ULONG>(count) + 1u); }
+
+}  // namespace
+
+TZentrelPlugIn* TZentrelPlugIn::Create() {
+  auto* object = new TZentrelPlugIn();
+  object->FRefCount.fetch_sub(1);
+  return object;
+}
+
+TZentrelPlugIn::TZentrelPlugIn() : FTypeInfo(LoadZentrelLibTypeInfo()) {}
+
+// An object that dies while the module still points to it would leave that pointer dangling
+// for VUriroPlugInFinalize.
+TZentrelPlugIn::~TZentrelPlugIn() {
+  if (PlugIn == this) PlugIn = nullptr;
+}
+
+void* TZentrelPlugIn::Entry(REFIID iid) {
+  using namespace vuriro;
+  if (IsEqualGUID(iid, IID_IPTLogEvents)) return static_cast<IPTLogEvents*>(this);
+  if (IsEqualGUID(iid, IID_IPTUnitChangeEvents)) return static_cast<IPTUnitChangeEvents*>(this);
+  if (IsEqualGUID(iid, IID_IPTUnitEvents)) return static_cast<IPTUnitEvents*>(this);
+  if (IsEqualGUID(iid, IID_IPTTestEvents)) return static_cast<IPTTestEvents*>(this);
+  if (IsEqualGUID(iid, IID_IPTProjectEvents)) return static_cast<IPTProjectEvents*>(this);
+  if (IsEqualGUID(iid, IID_IPTDockForm) || IsEqualGUID(iid, IID_IPTBasePlugIn)) {
+    return static_cast<IPTDockForm*>(this);
+  }
+  if (IsEqualGUID(iid, zentrellib::IID_IZentrelLib)) return static_cast<zentrellib::IZentrelLib*>(this);
+  if (IsEqualGUID(iid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(this);
+  if (IsEqualGUID(iid, IID_IDispatch)) return static_cast<TDispatchEntry*>(this);
+  if (IsEqualGUID(iid, IID_IUnknown)) return static_cast<TUnknownEntry*>(this);
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- IUnknown ----------------
+
+HRESULT TZentrelPlugIn::QueryInterface(REFIID iid, void** object) {
+  return SafeCall([&] {
+    void*& out = Result(object);
+    out = Entry(iid);
+    if (!out) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  });
+}
+
+ULONG TZentrelPlugIn::AddRef() { return FRefCount.fetch_add(1) + 1; }
+
+ULONG TZentrelPlugIn::Release() {
+  const ULONG count = FRefCount.fetch_sub(1) - 1;
+  if (count == 0) delete this;
+  return count;
+}
+
+// ---------------------------------------------------------------- IDispatch ---------------
+
+HRESULT TZentrelPlugIn::GetTypeInfoCount(UINT* count) {
+  return SafeCall([&] { Result(count) = 1; });
+}
+
+HRESULT TZentrelPlugIn::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+  return SafeCall([&] {
+    ITypeInfo*& out = Result(info);
+    out = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    out = ComPtr<ITypeInfo>(FTypeInfo).Detach();
+    return S_OK;
+  });
+}
+
+HRESULT TZentrelPlugIn::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  return SafeCall([&] { return DispGetIDsOfNames(FTypeInfo.Get(), names, count, ids); });
+}
+
+HRESULT TZentrelPlugIn::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params,
+                               VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
+  return SafeCall([&] {
+    constexpr WORD put = DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF;
+    const WORD passed = (flags & put) ? put : flags;
+    return FTypeInfo->Invoke(static_cast<zentrellib::IZentrelLib*>(this), member, passed, params,
+                             result, exception, argumentError);
+  });
+}
+
+// ---------------------------------------------------------------- ISupportErrorInfo -------
+
+HRESULT TZentrelPlugIn::InterfaceSupportsErrorInfo(REFIID iid) {
+  return SafeCall([&] { return IsEqualGUID(iid, GUID_NULL) ? S_OK : S_FALSE; });
+}
+
+// ---------------------------------------------------------------- IPTLogEvents ------------
+
+HRESULT TZentrelPlugIn::WarningAdded() {
+  return SafeCall([&] { FWarnings = WrappingIncrement(FWarnings); });
+}
+
+HRESULT TZentrelPlugIn::ErrorAdded() {
+  return SafeCall([&] { FErrors = WrappingIncrement(FErrors); });
+}
+
+// ---------------------------------------------------------------- IPTUnitChangeEvents -----
+
+HRESULT TZentrelPlugIn::UnitChanged(BSTR, VARIANT, VARIANT, VARIANT) { return Ignored(); }
+
+// ---------------------------------------------------------------- IPTUnitEvents -----------
+
+HRESULT TZentrelPlugIn::UnitCreated(vuriro::IPTUnit*) { return Ignored(); }
+HRESULT TZentrelPlugIn::UnitRemoved(vuriro::IPTUnit*) { return Ignored(); }
+HRESULT TZentrelPlugIn::UnitAdded(vuriro::IPTUnit*) { return Ignored(); }
+HRESULT TZentrelPlugIn::UnitRenamed(LONG, BSTR, BSTR) { return Ignored(); }
+HRESULT TZentrelPlugIn::Position12() { return Ignored(); }
+HRESULT TZentrelPlugIn::Position13() { return Ignored(); }
+HRESULT TZentrelPlugIn::Position14() { return Ignored(); }
+HRESULT TZentrelPlugIn::Position15() { return Ignored(); }
+HRESULT TZentrelPlugIn::Position16(LONG) { return Ignored(); }
+HRESULT TZentrelPlugIn::Position17(LONG, LONG) { return Ignored(); }
+
+// ---------------------------------------------------------------- IPTTestEvents -----------
+
+HRESULT TZentrelPlugIn::Position3() { return Ignored(); }
+HRESULT TZentrelPlugIn::Position4() { return Ignored(); }
+HRESULT TZentrelPlugIn::Position5() { return Ignored(); }
+HRESULT TZentrelPlugIn::Position6() { return Ignored(); }
+
+HRESULT TZentrelPlugIn::TestStarted(BSTR testName) {
+  return SafeCall([&] {
+    FErrors = 0;
+    FWarnings = 0;
+    FTestName = classlib::ToAnsi(testName);
+  });
+}
+
+HRESULT TZentrelPlugIn::TestEnded() { return Ignored(); }
+HRESULT TZentrelPlugIn::Position9() { return Ignored(); }
+HRESULT TZentrelPlugIn::Position10() { return Ignored(); }
+HRESULT TZentrelPlugIn::Position11(LONG) { return Ignored(); }
+
+// ---------------------------------------------------------------- IPTProjectEvents --------
+
+HRESULT TZentrelPlugIn::ProjectClosed() { return Ignored(); }
+HRESULT TZentrelPlugIn::ProjectOpened() { return Ignored(); }
+HRESULT TZentrelPlugIn::Position5(LONG, LONG) { return Ignored(); }
+HRESULT TZentrelPlugIn::Position6(LONG, LONG, LONG) { return Ignored(); }
+HRESULT TZentrelPlugIn::ProjectClosing() { return Ignored(); }
+
+HRESULT TZentrelPlugIn::Modified(VARIANT_BOOL* modified) {
+  return SafeCall([&] { Result(modified) = VARIANT_FALSE; });
+}
+
+// ---------------------------------------------------------------- IPTDockForm -------------
+
+HRESULT TZentrelPlugIn::Position7() { return Ignored(); }
+HRESULT TZentrelPlugIn::DestroyForm() { return Ignored(); }
+HRESULT TZentrelPlugIn::Position9(LONG) { return Ignored(); }
+HRESULT TZentrelPlugIn::Position10(LONG) { return Ignored(); }
+
+HRESULT TZentrelPlugIn::Settings(vuriro::IPTSettings** settings) {
+  return SafeCall([&] {
+    vuriro::IPTSettings*& out = Result(settings);
+    out = nullptr;
+    out = ComPtr<vuriro::IPTSettings>(FSettings).Detach();
+  });
+}
+
+HRESULT TZentrelPlugIn::Caption(BSTR* caption) {
+  return SafeCall([&] {
+    BSTR& out = Result(caption);
+    out = nullptr;
+    out = AllocatedText(L"Zentrel");
+  });
+}
+
+HRESULT TZentrelPlugIn::Position13(LONG* value) {
+  return SafeCall([&] { Result(value) = 0; });
+}
+
+HRESULT TZentrelPlugIn::Position14(BSTR* value) {
+  return SafeCall([&] { Result(value) = nullptr; });
+}
+
+// The module has no help file, and an empty COM string is the null one.
+HRESULT TZentrelPlugIn::HelpFile(BSTR* file) {
+  return SafeCall([&] { Result(file) = nullptr; });
+}
+
+HRESULT TZentrelPlugIn::HelpContext(LONG* context) {
+  return SafeCall([&] { Result(context) = 0; });
+}
+
+HRESULT TZentrelPlugIn::GetContainer(vuriro::IPTContainer** container) {
+  return SafeCall([&] {
+    vuriro::IPTContainer*& out = Result(container);
+    out = nullptr;
+    out = ComPtr<vuriro::IPTContainer>(FContainer).Detach();
+  });
+}
+
+HRESULT TZentrelPlugIn::SetContainer(vuriro::IPTContainer* container) {
+  return SafeCall([&] { FContainer = ComPtr<vuriro::IPTContainer>(container); });
+}
+
+HRESULT TZentrelPlugIn::Position19() { return Ignored(); }
+
+HRESULT TZentrelPlugIn::ProcessMessages() {
+  return SafeCall([&] { HandleWaitingMessages(); });
+}
+
+HRESULT TZentrelPlugIn::AttachWindow(HWND, HWND* window) {
+  return SafeCall([&] { Result(window) = nullptr; });
+}
+
+HRESULT TZentrelPlugIn::DetachWindow() { return Ignored(); }
+HRESULT TZentrelPlugIn::SetParentWindow(HWND) { return Ignored(); }
+
+HRESULT TZentrelPlugIn::GetVisible(VARIANT_BOOL* visible) {
+  return SafeCall([&] { Result(visible) = FVisible ? VARIANT_TRUE : VARIANT_FALSE; });
+}
+
+HRESULT TZentrelPlugIn::SetVisible(LONG visible) {
+  return SafeCall([&] { FVisible = (visible & 0xFFFF) != 0; });
+}
+
+HRESULT TZentrelPlugIn::Position26(LONG) { return Ignored(); }
+
+HRESULT TZentrelPlugIn::Position27(IUnknown** value) {
+  return SafeCall([&] { Result(value) = nullptr; });
+}
+
+HRESULT TZentrelPlugIn::Position28(IUnknown** value) {
+  return SafeCall([&] { Result(value) = nullptr; });
+}
+
+HRESULT TZentrelPlugIn::GetHelpContextFilter(LONG* filter) {
+  return SafeCall([&] { Result(filter) = FHelpContextFilter; });
+}
+
+HRESULT TZentrelPlugIn::SetHelpContextFilter(LONG filter) {
+  return SafeCall([&] { FHelpContextFilter = filter; });
+}

@@ -1,0 +1,222 @@
+// The dock form, positions 7 to 30, as the host drives it, and the notifications that need no
+// window.
+#include "tests/PlugInFixture.h"
+
+#include <functional>
+
+#include "classlib/Exceptions.h"
+
+using classlib::Bstr;
+using classlib::ComPtr;
+using namespace plugintest;
+
+namespace {
+
+class DockFormTest : public PlugInTest {
+ protected:
+  void SetUp() override {
+    PlugInTest::SetUp();
+    form = Start();
+    ASSERT_TRUE(form);
+  }
+
+  ComPtr<vuriro::IPTDockForm> form;
+};
+
+std::wstring Text(const Bstr& text) { return text.Wide(); }
+
+TEST_F(DockFormTest, AnswersBeforeAnyContainer) {
+  host->ClearJournal();
+  Bstr caption, helpFile, position14;
+  ASSERT_EQ(S_OK, form->Caption(caption.Out()));
+  EXPECT_EQ(L"Zentrel", Text(caption));
+  EXPECT_EQ(7u, caption.Length());
+  ASSERT_EQ(S_OK, form->HelpFile(helpFile.Out()));
+  EXPECT_EQ(0u, helpFile.Length());
+  ASSERT_EQ(S_OK, form->Position14(position14.Out()));
+  EXPECT_EQ(nullptr, position14.Get());
+
+  LONG value = 7;
+  EXPECT_EQ(S_OK, form->HelpContext(&value));
+  EXPECT_EQ(0, value);
+  value = 7;
+  EXPECT_EQ(S_OK, form->Position13(&value));
+  EXPECT_EQ(0, value);
+  value = 7;
+  EXPECT_EQ(S_OK, form->GetHelpContextFilter(&value));
+  EXPECT_EQ(0, value);
+  VARIANT_BOOL visible = 7;
+  EXPECT_EQ(S_OK, form->GetVisible(&visible));
+  EXPECT_EQ(VARIANT_FALSE, visible);
+
+  ComPtr<vuriro::IPTContainer> container;
+  EXPECT_EQ(S_OK, form->GetContainer(container.Out()));
+  EXPECT_FALSE(container);
+  ComPtr<vuriro::IPTSettings> settings;
+  EXPECT_EQ(S_OK, form->Settings(settings.Out()));
+  EXPECT_FALSE(settings);
+  ComPtr<IUnknown> p27, p28;
+  EXPECT_EQ(S_OK, form->Position27(p27.Out()));
+  EXPECT_EQ(S_OK, form->Position28(p28.Out()));
+  EXPECT_FALSE(p27);
+  EXPECT_FALSE(p28);
+
+  HWND window = reinterpret_cast<HWND>(0x77);
+  EXPECT_EQ(S_OK, form->AttachWindow(GetDesktopWindow(), &window));
+  EXPECT_EQ(nullptr, window);
+  EXPECT_EQ(S_OK, form->DetachWindow());
+  EXPECT_EQ(S_OK, form->SetParentWindow(GetDesktopWindow()));
+  EXPECT_EQ(S_OK, form->DestroyForm());
+
+  for (LONG word : {0, 1, -1, 0x7FFFFFFF}) {
+    EXPECT_EQ(S_OK, form->Position7());
+    EXPECT_EQ(S_OK, form->Position9(word));
+    EXPECT_EQ(S_OK, form->Position10(word));
+    EXPECT_EQ(S_OK, form->Position19());
+    EXPECT_EQ(S_OK, form->Position26(word));
+  }
+  EXPECT_TRUE(host->Calls().empty()) << "none of these calls the host";
+}
+
+TEST_F(DockFormTest, VisibleTakesTheLowSixteenBits) {
+  struct Case {
+    LONG given;
+    VARIANT_BOOL answered;
+  };
+  const Case cases[] = {{-1, VARIANT_TRUE}, {1, VARIANT_TRUE}, {0x10000, VARIANT_FALSE},
+                        {0xFFFF, VARIANT_TRUE}, {0, VARIANT_FALSE}, {0x12340001, VARIANT_TRUE}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(S_OK, form->SetVisible(c.given));
+    VARIANT_BOOL visible = 7;
+    EXPECT_EQ(S_OK, form->GetVisible(&visible));
+    EXPECT_EQ(c.answered, visible) << std::hex << c.given;
+  }
+}
+
+TEST_F(DockFormTest, HelpContextFilterKeepsAnyValue) {
+  for (LONG filter : {5L, 0L, -1L, 0x7FFFFFFFL, static_cast<LONG>(0x80000000)}) {
+    EXPECT_EQ(S_OK, form->SetHelpContextFilter(filter));
+    LONG read = 7;
+    EXPECT_EQ(S_OK, form->GetHelpContextFilter(&read));
+    EXPECT_EQ(filter, read);
+  }
+}
+
+// A window of the test's own that counts what reaches its window procedure.
+class CountingWindow {
+ public:
+  CountingWindow() {
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = Proc;
+    cls.hInstance = GetModuleHandleA(nullptr);
+    cls.lpszClassName = "ZentrelTestCountingWindow";
+    RegisterClassA(&cls);
+    window_ = CreateWindowA(cls.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, cls.hInstance, nullptr);
+    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&count_));
+  }
+  ~CountingWindow() { DestroyWindow(window_); }
+  HWND Handle() const { return window_; }
+  int Count() const { return count_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_APP) ++*reinterpret_cast<int*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return DefWindowProcA(window, msg, wParam, lParam);
+  }
+  HWND window_;
+  int count_ = 0;
+};
+
+TEST_F(DockFormTest, ProcessMessagesDispatchesEveryWaitingMessageAndDropsQuit) {
+  CountingWindow counting;
+  ASSERT_NE(nullptr, counting.Handle());
+  PostMessageA(counting.Handle(), WM_APP, 0, 0);
+  PostQuitMessage(3);
+  PostMessageA(counting.Handle(), WM_APP, 0, 0);
+  EXPECT_EQ(S_OK, form->ProcessMessages());
+  EXPECT_EQ(2, counting.Count());
+  MSG left;
+  EXPECT_FALSE(PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE)) << "message " << left.message << " left";
+}
+
+TEST_F(DockFormTest, NullResultPointerIsInvalidPointerAndNothingElse) {
+  const ComPtr<vuriro::IPTProjectEvents> project = Query<vuriro::IPTProjectEvents>(form.Get(), vuriro::IID_IPTProjectEvents);
+  const ComPtr<IDispatch> dispatch = Query<IDispatch>(form.Get(), IID_IDispatch);
+  struct Case {
+    const char* name;
+    std::function<HRESULT()> call;
+  };
+  const Case cases[] = {
+      {"Settings", [&] { return form->Settings(nullptr); }},
+      {"Caption", [&] { return form->Caption(nullptr); }},
+      {"Position13", [&] { return form->Position13(nullptr); }},
+      {"Position14", [&] { return form->Position14(nullptr); }},
+      {"HelpFile", [&] { return form->HelpFile(nullptr); }},
+      {"HelpContext", [&] { return form->HelpContext(nullptr); }},
+      {"GetContainer", [&] { return form->GetContainer(nullptr); }},
+      {"AttachWindow", [&] { return form->AttachWindow(nullptr, nullptr); }},
+      {"GetVisible", [&] { return form->GetVisible(nullptr); }},
+      {"Position27", [&] { return form->Position27(nullptr); }},
+      {"Position28", [&] { return form->Position28(nullptr); }},
+      {"GetHelpContextFilter", [&] { return form->GetHelpContextFilter(nullptr); }},
+      {"Modified", [&] { return project->Modified(nullptr); }},
+      {"GetTypeInfoCount", [&] { return dispatch->GetTypeInfoCount(nullptr); }},
+      {"GetTypeInfo", [&] { return dispatch->GetTypeInfo(0, 0, nullptr); }},
+  };
+  const std::wstring message = classlib::ToWide(classlib::OleErrorText(E_POINTER));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(E_POINTER, c.call());
+    EXPECT_EQ(message, TakeErrorDescription().value_or(L"(none)"));
+  }
+}
+
+TEST_F(DockFormTest, NotificationsWithoutAWindowSucceedAndChangeNothing) {
+  testhost::Notifier notify = host->Notify();
+  host->AddUnit(L"Unit1", {L"procedure Test1;", L"begin", L"end;"});
+  const std::vector<HRESULT> one = {S_OK};
+  EXPECT_EQ(one, notify.TestStarted(L"Test1"));
+  EXPECT_EQ(one, notify.ErrorAdded());
+  EXPECT_EQ(one, notify.WarningAdded());
+  EXPECT_EQ(one, notify.TestEnded());
+  EXPECT_EQ(one, notify.UnitCreated(L"Unit1"));
+  EXPECT_EQ(one, notify.UnitAdded(L"Unit1"));
+  EXPECT_EQ(one, notify.UnitRenamed(L"Unit1", L"Unit2"));
+  EXPECT_EQ(one, notify.UnitChanged(L"Unit1"));
+  EXPECT_EQ(one, notify.UnitRemoved(L"Unit1"));
+  EXPECT_EQ(one, notify.ProjectOpened());
+  EXPECT_EQ(one, notify.ProjectClosing());
+  EXPECT_EQ(one, notify.ProjectClosed());
+  EXPECT_EQ(std::vector<bool>{false}, notify.Modified());
+
+  // The positions without a name, straight through the method tables.
+  const auto test = Query<vuriro::IPTTestEvents>(form.Get(), vuriro::IID_IPTTestEvents);
+  const auto units = Query<vuriro::IPTUnitEvents>(form.Get(), vuriro::IID_IPTUnitEvents);
+  const auto project = Query<vuriro::IPTProjectEvents>(form.Get(), vuriro::IID_IPTProjectEvents);
+  const auto log = Query<vuriro::IPTLogEvents>(form.Get(), vuriro::IID_IPTLogEvents);
+  ASSERT_TRUE(test && units && project && log);
+  for (LONG word : {0, -1, 12345}) {
+    EXPECT_EQ(S_OK, test->Position3());
+    EXPECT_EQ(S_OK, test->Position4());
+    EXPECT_EQ(S_OK, test->Position5());
+    EXPECT_EQ(S_OK, test->Position6());
+    EXPECT_EQ(S_OK, test->Position9());
+    EXPECT_EQ(S_OK, test->Position10());
+    EXPECT_EQ(S_OK, test->Position11(word));
+    EXPECT_EQ(S_OK, test->TestStarted(nullptr));
+    EXPECT_EQ(S_OK, units->Position10(word));
+    EXPECT_EQ(S_OK, units->Position12());
+    EXPECT_EQ(S_OK, units->Position13());
+    EXPECT_EQ(S_OK, units->Position14());
+    EXPECT_EQ(S_OK, units->Position15());
+    EXPECT_EQ(S_OK, units->Position16(word));
+    EXPECT_EQ(S_OK, units->Position17(word, ~word));
+    EXPECT_EQ(S_OK, project->Position5(word, ~word));
+    EXPECT_EQ(S_OK, project->Position6(word, ~word, word));
+  }
+  VARIANT_BOOL modified = 7;
+  EXPECT_EQ(S_OK, project->Modified(&modified));
+  EXPECT_EQ(VARIANT_FALSE, modified);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// zentrel.dll loaded as the host loads it, started with the test host.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "classlib/Com.h"
+#include "host/VUriro_TLB.h"
+#include "plugin/ZentrelLib_TLB.h"
+#include "testhost/Host.h"
+
+namespace plugintest {
+
+// The library, reached only through its exports.
+class ZentrelDll {
+ public:
+  ZentrelDll() : module_(LoadLibraryA("zentrel.dll")) {
+    if (!module_) return;
+    init_ = reinterpret_cast<InitEntry>(GetProcAddress(module_, "VUriroPlugInInit"));
+    finalize_ = reinterpret_cast<FinalizeEntry>(GetProcAddress(module_, "VUriroPlugInFinalize"));
+  }
+  ~ZentrelDll() { Unload(); }
+  ZentrelDll(const ZentrelDll&) = delete;
+  ZentrelDll& operator=(const ZentrelDll&) = delete;
+
+  bool Loaded() const { return module_ && init_ && finalize_; }
+  LONG Init(IUnknown* host) { return init_(host); }
+  void Finalize() { finalize_(); }
+  void Unload() {
+    if (module_) FreeLibrary(module_);
+    module_ = nullptr;
+  }
+
+ private:
+  using InitEntry = LONG(__stdcall*)(IUnknown*);
+  using FinalizeEntry = void(__stdcall*)();
+  HMODULE module_;
+  InitEntry init_ = nullptr;
+  FinalizeEntry finalize_ = nullptr;
+};
+
+inline std::string GuidText(const GUID& guid) {
+  wchar_t text[40];
+  StringFromGUID2(guid, text, 40);
+  return classlib::ToAnsi(std::wstring(text));
+}
+
+// The six registrations, in their order.
+inline const std::vector<GUID>& SinkIds() {
+  static const std::vector<GUID> ids = {vuriro::IID_IPTProjectEvents, vuriro::IID_IPTUnitEvents,
+                                        vuriro::IID_HostReservedSink, vuriro::IID_IPTTestEvents,
+                                        vuriro::IID_IPTUnitChangeEvents, vuriro::IID_IPTLogEvents};
+  return ids;
+}
+
+inline std::vector<std::string> SinkCalls(const char* operation) {
+  std::vector<std::string> calls;
+  for (const GUID& iid : SinkIds()) calls.push_back(std::string("IPTManager.") + operation + "(" + GuidText(iid) + ")");
+  return calls;
+}
+
+template <class I>
+classlib::ComPtr<I> Query(IUnknown* object, const GUID& iid) {
+  classlib::ComPtr<I> result;
+  if (object) object->QueryInterface(iid, reinterpret_cast<void**>(result.Out()));
+  return result;
+}
+
+// The description of the thread's error information, none when there is none.
+inline std::optional<std::wstring> TakeErrorDescription() {
+  classlib::ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, info.Out()) != S_OK || !info) return std::nullopt;
+  classlib::Bstr description;
+  info->GetDescription(description.Out());
+  return description.Wide();
+}
+
+class PlugInTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dll.Loaded()) << GetLastError(); }
+
+  // Starts the plug-in with the host's manager and answers the dock form the panels got.
+  classlib::ComPtr<vuriro::IPTDockForm> Start() {
+    EXPECT_EQ(-1, dll.Init(host->Manager().Get()));
+    const auto forms = host->DockForms();
+    EXPECT_EQ(1u, forms.size());
+    return forms.empty() ? nullptr : forms.front();
+  }
+
+  ZentrelDll dll;                    // unloaded last,
+  std::optional<testhost::Host> host{std::in_place};  // after the host has let go of the plug-in
+};
+
+}  // namespace plugintest
