@@ -1,5 +1,6 @@
 #include "testhost/WindowPicture.h"
 
+#include <objidl.h>
 #include <gdiplus.h>
 
 #include <stdexcept>
