@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/Com.h"
@@ -128,6 +129,7 @@ class Core : public std::enable_shared_from_this<Core> {
   std::vector<JournalEntry> journal_;
   std::vector<Fault> faults_;
   std::vector<Object*> objects_;
+  std::unordered_map<const void*, Object*> byIdentity_;  // released objects too: their memory stays
   std::vector<std::string> violations_;
   bool connected_ = true;
 };
@@ -136,7 +138,6 @@ class Core : public std::enable_shared_from_this<Core> {
 bool IsHostOperation(const std::string& operation);
 
 // Journal formatting.
-std::string Text(const wchar_t* text);
 std::string Text(const std::wstring& text);
 std::string Text(const GUID& guid);
 std::string Text(const VARIANT& value);
@@ -145,6 +146,7 @@ std::string Join(std::initializer_list<std::string> parts);
 
 bool SameName(const std::wstring& a, const std::wstring& b);  // ordinal, without regard to case
 classlib::Bstr MakeBstr(const std::wstring& text);
+inline std::wstring Wide(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
 void SetErrorInformation(const std::wstring& description, const GUID& iid);
 
 // The base of every COM object of the host.
@@ -188,10 +190,8 @@ template <class T>
 T* Core::Find(const void* pointer) const {
   if (!pointer) return nullptr;
   std::lock_guard lock(mutex_);
-  for (Object* object : objects_) {
-    if (object->Identity() == pointer) return dynamic_cast<T*>(object);
-  }
-  return nullptr;
+  const auto found = byIdentity_.find(pointer);
+  return found == byIdentity_.end() ? nullptr : dynamic_cast<T*>(found->second);
 }
 
 // Which interface a COM object class implements, for QueryInterface and the journal.

@@ -8,8 +8,6 @@ using namespace vuriro;
 
 namespace {
 
-std::wstring Wide(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
-
 // Only the operations the system needs: a data set's browse and edit states, no insert.
 void RequireEditing(const LogTableData& table) {
   if (!table.editing) Fail(E_FAIL, L"Dataset not in edit or insert mode");

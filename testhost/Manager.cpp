@@ -119,7 +119,7 @@ class Manager : public DispatchObject<IPTManager> {
   HRESULT STDMETHODCALLTYPE Position72() override { return Unnamed("Position72"); }
 
   HRESULT STDMETHODCALLTYPE ServiceByName(BSTR name, IDispatch** service) override {
-    const std::wstring wanted = name ? std::wstring(name, SysStringLen(name)) : std::wstring();
+    const std::wstring wanted = Wide(name);
     return Call("ServiceByName", Text(wanted), [&] {
       if (!SameName(wanted, L"Panels")) Fail(E_INVALIDARG, L"No service is named \"" + wanted + L"\"");
       *service = Single<IPTPanels, Panels>(core_, state().panels).Detach();
@@ -135,7 +135,7 @@ class Manager : public DispatchObject<IPTManager> {
   }
 
   HRESULT STDMETHODCALLTYPE ShowPanel(BSTR name) override {
-    const std::wstring panel = name ? std::wstring(name, SysStringLen(name)) : std::wstring();
+    const std::wstring panel = Wide(name);
     return Call("ShowPanel", Text(panel), [&] {
       state().shownPanels.push_back(panel);
       return S_OK;

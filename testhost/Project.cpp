@@ -72,7 +72,7 @@ class Units : public DispatchObject<IPTUnits> {
   }
 
   HRESULT STDMETHODCALLTYPE ItemByName(BSTR name, IPTUnit** unit) override {
-    const std::wstring wanted = name ? std::wstring(name, SysStringLen(name)) : std::wstring();
+    const std::wstring wanted = Wide(name);
     return Call("ItemByName", Text(wanted), [&] {
       if (auto data = state().FindUnit(wanted)) *unit = MakeUnit(core_, data).Detach();
       return S_OK;
@@ -153,7 +153,7 @@ class ScriptEditor : public DispatchObject<IPTScriptEditor> {
   HRESULT STDMETHODCALLTYPE Position9() override { return Unnamed("Position9"); }
 
   HRESULT STDMETHODCALLTYPE AddLine(IPTUnit* unit, BSTR line, int* result) override {
-    const std::wstring text = line ? std::wstring(line, SysStringLen(line)) : std::wstring();
+    const std::wstring text = Wide(line);
     return Call("AddLine", Join({UnitText(*core_, unit), Text(text)}), [&] {
       auto data = ProjectUnit(*core_, unit);
       data->lines.push_back(text);

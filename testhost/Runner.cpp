@@ -164,8 +164,8 @@ class Runner : public DispatchObject<IPTRunner> {
   HRESULT STDMETHODCALLTYPE Position9() override { return Unnamed("Position9"); }
 
   HRESULT STDMETHODCALLTYPE Run(BSTR unitName, BSTR routineName, int* result) override {
-    const std::wstring unit = unitName ? std::wstring(unitName, SysStringLen(unitName)) : std::wstring();
-    const std::wstring routine = routineName ? std::wstring(routineName, SysStringLen(routineName)) : std::wstring();
+    const std::wstring unit = Wide(unitName);
+    const std::wstring routine = Wide(routineName);
     return Call("Run", Join({Text(unit), Text(routine)}), [&] {
       *result = RunRoutine(*core_, unit, routine);
       return S_OK;

@@ -17,7 +17,9 @@ class HostFixture : public ::testing::Test {
     classlib::ComPtr<vuriro::IPTProject> project;
     EXPECT_EQ(S_OK, manager->Project(project.Out()));
     classlib::ComPtr<vuriro::IPTUnits> units;
-    if (project) EXPECT_EQ(S_OK, project->Units(units.Out()));
+    if (project) {
+      EXPECT_EQ(S_OK, project->Units(units.Out()));
+    }
     return units;
   }
   classlib::ComPtr<vuriro::IPTUnit> Unit(const wchar_t* name) {
@@ -30,18 +32,13 @@ class HostFixture : public ::testing::Test {
     EXPECT_EQ(S_OK, manager->ScriptEditor(editor.Out()));
     return editor;
   }
-  classlib::ComPtr<vuriro::IPTLogTable> Tests() {
+  classlib::ComPtr<vuriro::IPTLogTable> Tests() { return Table(&vuriro::IPTLog::Tests); }
+  classlib::ComPtr<vuriro::IPTLogTable> CurrentTest() { return Table(&vuriro::IPTLog::CurrentTest); }
+  classlib::ComPtr<vuriro::IPTLogTable> Table(HRESULT (STDMETHODCALLTYPE vuriro::IPTLog::*which)(vuriro::IPTLogTable**)) {
     classlib::ComPtr<vuriro::IPTLog> log;
     EXPECT_EQ(S_OK, manager->Log(log.Out()));
     classlib::ComPtr<vuriro::IPTLogTable> table;
-    EXPECT_EQ(S_OK, log->Tests(table.Out()));
-    return table;
-  }
-  classlib::ComPtr<vuriro::IPTLogTable> CurrentTest() {
-    classlib::ComPtr<vuriro::IPTLog> log;
-    EXPECT_EQ(S_OK, manager->Log(log.Out()));
-    classlib::ComPtr<vuriro::IPTLogTable> table;
-    EXPECT_EQ(S_OK, log->CurrentTest(table.Out()));
+    EXPECT_EQ(S_OK, (log.Get()->*which)(table.Out()));
     return table;
   }
   classlib::ComPtr<vuriro::IPTLogField> Field(vuriro::IPTLogTable* table, const wchar_t* name) {
