@@ -91,7 +91,9 @@ struct Fault {
   int seen = 0;
 };
 
-class Core : public std::enable_shared_from_this<Core> {
+// The host is used on one thread, as a real host is; the journal, the faults and the registry
+// are locked because references may be counted from anywhere.
+class Core {
  public:
   Core();
 
@@ -245,6 +247,17 @@ class ComObject : public I, public Object {
     return Dispatch(std::string(InterfaceOf<I>::name) + "." + method, std::move(arguments),
                     InterfaceOf<I>::iid, outsValid, std::function<HRESULT()>(std::forward<Body>(body)));
   }
+  // An operation whose work is to hand out one interface (null allowed) or one text.
+  template <class Out, class Maker>
+  HRESULT Give(const char* method, Out** out, Maker make) {
+    return Call(method, {}, [&] {
+      *out = make().Detach();
+      return S_OK;
+    }, out);
+  }
+  HRESULT GiveText(const char* method, BSTR* out, const std::wstring& text) {
+    return Give(method, out, [&] { return MakeBstr(text); });
+  }
   // An unnamed position: journaled, can be made to fail, otherwise E_NOTIMPL.
   HRESULT Unnamed(const char* position) {
     return Call(position, {}, [] { return E_NOTIMPL; });
@@ -305,14 +318,11 @@ std::vector<HWND> ContainerClients(const Core& core, vuriro::IPTContainer* conta
 
 template <class Sink, class Body>
 std::vector<HRESULT> Core::NotifySinks(const GUID& iid, const char* operation, std::string arguments, Body body) {
+  // Sinks may register, unregister or call the host while they are notified.
   std::vector<classlib::ComPtr<IUnknown>> targets;
-  {
-    std::lock_guard lock(mutex_);
-    for (const Registration& r : state.sinks) {
-      if (IsEqualGUID(r.iid, iid)) targets.push_back(r.sink);
-    }
+  for (const Registration& r : state.sinks) {
+    if (IsEqualGUID(r.iid, iid)) targets.push_back(r.sink);
   }
-  // Sinks may register, unregister or call the host while they are notified: no lock is held.
   std::vector<HRESULT> statuses;
   for (const auto& target : targets) {
     const size_t entry = Begin(operation, arguments);

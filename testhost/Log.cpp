@@ -178,17 +178,13 @@ class Log : public DispatchObject<IPTLog> {
   HRESULT STDMETHODCALLTYPE Position15() override { return Unnamed("Position15"); }
 
   HRESULT STDMETHODCALLTYPE CurrentTest(IPTLogTable** table) override {
-    return Call("CurrentTest", {}, [&] {
-      *table = Single<IPTLogTable, LogTable>(core_, state().currentTestTable, &state().currentTest).Detach();
-      return S_OK;
-    }, table);
+    return Give("CurrentTest", table, [&] {
+      return Single<IPTLogTable, LogTable>(core_, state().currentTestTable, &state().currentTest);
+    });
   }
 
   HRESULT STDMETHODCALLTYPE Tests(IPTLogTable** table) override {
-    return Call("Tests", {}, [&] {
-      *table = Single<IPTLogTable, LogTable>(core_, state().testsTable, &state().tests).Detach();
-      return S_OK;
-    }, table);
+    return Give("Tests", table, [&] { return Single<IPTLogTable, LogTable>(core_, state().testsTable, &state().tests); });
   }
 };
 

@@ -109,10 +109,7 @@ class Project : public DispatchObject<IPTProject> {
   using DispatchObject::DispatchObject;
 
   HRESULT STDMETHODCALLTYPE FileName(BSTR* name) override {
-    return Call("FileName", {}, [&] {
-      *name = MakeBstr(state().fileName).Detach();
-      return S_OK;
-    }, name);
+    return GiveText("FileName", name, state().fileName);
   }
 
   HRESULT STDMETHODCALLTYPE Position8() override { return Unnamed("Position8"); }
@@ -121,10 +118,7 @@ class Project : public DispatchObject<IPTProject> {
   HRESULT STDMETHODCALLTYPE Position11() override { return Unnamed("Position11"); }
 
   HRESULT STDMETHODCALLTYPE Units(IPTUnits** units) override {
-    return Call("Units", {}, [&] {
-      *units = Single<IPTUnits, detail::Units>(core_, state().unitsObject).Detach();
-      return S_OK;
-    }, units);
+    return Give("Units", units, [&] { return Single<IPTUnits, detail::Units>(core_, state().unitsObject); });
   }
 
   HRESULT STDMETHODCALLTYPE Language(int* code) override {
@@ -137,10 +131,7 @@ class Project : public DispatchObject<IPTProject> {
   HRESULT STDMETHODCALLTYPE Position14() override { return Unnamed("Position14"); }
 
   HRESULT STDMETHODCALLTYPE Directory(BSTR* folder) override {
-    return Call("Directory", {}, [&] {
-      *folder = MakeBstr(state().directory).Detach();
-      return S_OK;
-    }, folder);
+    return GiveText("Directory", folder, state().directory);
   }
 };
 

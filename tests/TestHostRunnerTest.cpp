@@ -57,48 +57,46 @@ class RunnerTest : public testsinks::HostFixture {
 class WorkedExample : public RunnerTest, public ::testing::WithParamInterface<Syntax> {};
 
 TEST_P(WorkedExample, RunsWithNotificationsInsideRunThenAddsTheLogRecord) {
-  {
-    const Syntax& syntax = GetParam();
-    auto sink = Listen();
-    const std::wstring temporary = Prepare(syntax);
-    EXPECT_EQ(L"Unit3", temporary);
-    host.ClearJournal();
+  const Syntax& syntax = GetParam();
+  auto sink = Listen();
+  const std::wstring temporary = Prepare(syntax);
+  EXPECT_EQ(L"Unit3", temporary);
+  host.ClearJournal();
 
-    int result = -1;
-    ASSERT_EQ(S_OK, Run(temporary, L"Zentrel5253", result));
-    EXPECT_EQ(0, result);
-    EXPECT_EQ((std::vector<std::string>{"TestStarted(Zentrel5253)", "WarningAdded", "ErrorAdded", "WarningAdded",
-                                        "ErrorAdded", "WarningAdded", "TestEnded"}),
-              events.lines);
-    // The host's own calls on the sinks come in the same order, inside the Run entry.
-    const auto calls = host.Calls();
-    ASSERT_EQ(9u, calls.size());
-    EXPECT_EQ("IPTManager.Runner", calls[0]);
-    EXPECT_EQ("IPTRunner.Run(Unit3, Zentrel5253)", calls[1]);
-    EXPECT_EQ("IPTTestEvents.TestStarted(Zentrel5253)", calls[2]);
-    EXPECT_EQ("IPTLogEvents.WarningAdded", calls[3]);
-    EXPECT_EQ("IPTTestEvents.TestEnded", calls[8]);
+  int result = -1;
+  ASSERT_EQ(S_OK, Run(temporary, L"Zentrel5253", result));
+  EXPECT_EQ(0, result);
+  EXPECT_EQ((std::vector<std::string>{"TestStarted(Zentrel5253)", "WarningAdded", "ErrorAdded", "WarningAdded",
+                                      "ErrorAdded", "WarningAdded", "TestEnded"}),
+            events.lines);
+  // The host's own calls on the sinks come in the same order, inside the Run entry.
+  const auto calls = host.Calls();
+  ASSERT_EQ(9u, calls.size());
+  EXPECT_EQ("IPTManager.Runner", calls[0]);
+  EXPECT_EQ("IPTRunner.Run(Unit3, Zentrel5253)", calls[1]);
+  EXPECT_EQ("IPTTestEvents.TestStarted(Zentrel5253)", calls[2]);
+  EXPECT_EQ("IPTLogEvents.WarningAdded", calls[3]);
+  EXPECT_EQ("IPTTestEvents.TestEnded", calls[8]);
 
-    const auto records = host.LogRecords();
-    ASSERT_EQ(1u, records.size());
-    EXPECT_EQ(1, records[0].id);
-    EXPECT_EQ(L"Zentrel5253", records[0].mainProcedure);
-    EXPECT_EQ(2, records[0].errors);
-    EXPECT_EQ(3, records[0].warnings);
-    ASSERT_EQ(5u, records[0].messages.size());
-    EXPECT_EQ(L"setup is slow", records[0].messages[0].text);
-    EXPECT_EQ(L"bad password", records[0].messages[1].text);
-    EXPECT_EQ(testhost::LogMessage::Kind::Error, records[0].messages[1].kind);
-    EXPECT_EQ(L"it's slow", records[0].messages[2].text);
-    EXPECT_EQ(std::optional<int>(1), host.CurrentTestId());
-    // Unregistered, the sink hears no more.
-    manager->UnregisterSink(IID_IPTTestEvents, sink->Unknown());
-    manager->UnregisterSink(IID_IPTLogEvents, sink->Unknown());
-    events.lines.clear();
-    ASSERT_EQ(S_OK, Run(temporary, L"Zentrel5253", result));
-    EXPECT_TRUE(events.lines.empty());
-    EXPECT_EQ(std::optional<int>(2), host.CurrentTestId());
-  }
+  const auto records = host.LogRecords();
+  ASSERT_EQ(1u, records.size());
+  EXPECT_EQ(1, records[0].id);
+  EXPECT_EQ(L"Zentrel5253", records[0].mainProcedure);
+  EXPECT_EQ(2, records[0].errors);
+  EXPECT_EQ(3, records[0].warnings);
+  ASSERT_EQ(5u, records[0].messages.size());
+  EXPECT_EQ(L"setup is slow", records[0].messages[0].text);
+  EXPECT_EQ(L"bad password", records[0].messages[1].text);
+  EXPECT_EQ(testhost::LogMessage::Kind::Error, records[0].messages[1].kind);
+  EXPECT_EQ(L"it's slow", records[0].messages[2].text);
+  EXPECT_EQ(std::optional<int>(1), host.CurrentTestId());
+  // Unregistered, the sink hears no more.
+  manager->UnregisterSink(IID_IPTTestEvents, sink->Unknown());
+  manager->UnregisterSink(IID_IPTLogEvents, sink->Unknown());
+  events.lines.clear();
+  ASSERT_EQ(S_OK, Run(temporary, L"Zentrel5253", result));
+  EXPECT_TRUE(events.lines.empty());
+  EXPECT_EQ(std::optional<int>(2), host.CurrentTestId());
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySyntax, WorkedExample, ::testing::ValuesIn(Syntaxes),
@@ -202,6 +200,21 @@ TEST_F(RunnerTest, CallsResolveAcrossUnitsAndUnknownOrRunawayCallsLogErrors) {
   EXPECT_EQ(L"Unknown routine \"Missing\"", records[0].messages[1].text);
   EXPECT_EQ(L"Calls nested more than 64 deep at Loop", records[0].messages[2].text);
   EXPECT_EQ(2, records[0].errors);
+}
+
+TEST_F(RunnerTest, ARunThatBranchesWithoutEndStopsAfterItsCallBudget) {
+  host.AddUnit(L"Unit1", {L"procedure Twice;", L"begin", L"  Twice;", L"  Twice;", L"end;"});
+  host.AddUnit(L"Unit2", {L"uses Unit1;", L"procedure Zentrel5253; begin", L"Twice;", L"end;"});
+  Listen();
+  int result = -1;
+  ASSERT_EQ(S_OK, Run(L"Unit2", L"Zentrel5253", result));
+  const auto records = host.LogRecords();
+  ASSERT_EQ(1u, records.size());
+  // Each branch that reaches the depth limit logs once; the budget ends the run with one more.
+  ASSERT_FALSE(records[0].messages.empty());
+  EXPECT_EQ(L"More than 100000 calls: the run stops at Twice", records[0].messages.back().text);
+  EXPECT_EQ(records[0].errors, static_cast<int>(records[0].messages.size()));
+  EXPECT_EQ("TestEnded", events.lines.back());
 }
 
 TEST_F(RunnerTest, JScriptNamesMatchWithCase) {
