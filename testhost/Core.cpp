@@ -64,8 +64,6 @@ bool IsHostOperation(const std::string& operation) { return HostOperations().cou
 
 void Fail(HRESULT status, std::wstring description) { throw Failure{status, std::move(description)}; }
 
-std::string Text(const wchar_t* text) { return text ? classlib::ToAnsi(text, wcslen(text)) : std::string(); }
-
 std::string Text(const std::wstring& text) { return classlib::ToAnsi(text); }
 
 std::string Text(const GUID& guid) {
@@ -226,6 +224,7 @@ bool Core::TakeFault(const std::string& operation, Fault& fault) {
 void Core::Register(Object* object) {
   std::lock_guard lock(mutex_);
   objects_.push_back(object);
+  byIdentity_[object->Identity()] = object;
 }
 
 void Core::Violation(std::string text) {
@@ -254,6 +253,7 @@ void Core::Disconnect() {
   {
     std::lock_guard lock(mutex_);
     objects.swap(objects_);
+    byIdentity_.clear();
   }
   for (Object* object : objects) {
     if (object->Released()) {

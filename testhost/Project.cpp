@@ -72,7 +72,7 @@ class Units : public DispatchObject<IPTUnits> {
   }
 
   HRESULT STDMETHODCALLTYPE ItemByName(BSTR name, IPTUnit** unit) override {
-    const std::wstring wanted = name ? std::wstring(name, SysStringLen(name)) : std::wstring();
+    const std::wstring wanted = Wide(name);
     return Call("ItemByName", Text(wanted), [&] {
       if (auto data = state().FindUnit(wanted)) *unit = MakeUnit(core_, data).Detach();
       return S_OK;
@@ -109,10 +109,7 @@ class Project : public DispatchObject<IPTProject> {
   using DispatchObject::DispatchObject;
 
   HRESULT STDMETHODCALLTYPE FileName(BSTR* name) override {
-    return Call("FileName", {}, [&] {
-      *name = MakeBstr(state().fileName).Detach();
-      return S_OK;
-    }, name);
+    return GiveText("FileName", name, state().fileName);
   }
 
   HRESULT STDMETHODCALLTYPE Position8() override { return Unnamed("Position8"); }
@@ -121,10 +118,7 @@ class Project : public DispatchObject<IPTProject> {
   HRESULT STDMETHODCALLTYPE Position11() override { return Unnamed("Position11"); }
 
   HRESULT STDMETHODCALLTYPE Units(IPTUnits** units) override {
-    return Call("Units", {}, [&] {
-      *units = Single<IPTUnits, detail::Units>(core_, state().unitsObject).Detach();
-      return S_OK;
-    }, units);
+    return Give("Units", units, [&] { return Single<IPTUnits, detail::Units>(core_, state().unitsObject); });
   }
 
   HRESULT STDMETHODCALLTYPE Language(int* code) override {
@@ -137,10 +131,7 @@ class Project : public DispatchObject<IPTProject> {
   HRESULT STDMETHODCALLTYPE Position14() override { return Unnamed("Position14"); }
 
   HRESULT STDMETHODCALLTYPE Directory(BSTR* folder) override {
-    return Call("Directory", {}, [&] {
-      *folder = MakeBstr(state().directory).Detach();
-      return S_OK;
-    }, folder);
+    return GiveText("Directory", folder, state().directory);
   }
 };
 
@@ -153,7 +144,7 @@ class ScriptEditor : public DispatchObject<IPTScriptEditor> {
   HRESULT STDMETHODCALLTYPE Position9() override { return Unnamed("Position9"); }
 
   HRESULT STDMETHODCALLTYPE AddLine(IPTUnit* unit, BSTR line, int* result) override {
-    const std::wstring text = line ? std::wstring(line, SysStringLen(line)) : std::wstring();
+    const std::wstring text = Wide(line);
     return Call("AddLine", Join({UnitText(*core_, unit), Text(text)}), [&] {
       auto data = ProjectUnit(*core_, unit);
       data->lines.push_back(text);

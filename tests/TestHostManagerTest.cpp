@@ -1,6 +1,7 @@
 // The test host's manager, panels, journal, fault injection, reference registry and container.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "testhost/Host.h"
@@ -148,6 +149,61 @@ TEST_F(ManagerTest, ShortcutsPanelsAndTheMissingProjectAreRecorded) {
   EXPECT_TRUE(host.Journal().empty());
 }
 
+// Calls a position of an object's method table without arguments, as a caller that knows the
+// interface only by positions does.
+HRESULT CallPosition(IUnknown* object, int position) {
+  using Method = HRESULT(STDMETHODCALLTYPE*)(IUnknown*);
+  Method* table = *reinterpret_cast<Method**>(object);
+  return table[position](object);
+}
+
+TEST_F(ManagerTest, EveryUnnamedPositionIsWhereTheHeaderPutsIt) {
+  host.AddUnit(L"Unit1");
+  ComPtr<IPTProject> project;
+  ASSERT_EQ(S_OK, manager->Project(project.Out()));
+  ComPtr<IPTUnits> units;
+  ASSERT_EQ(S_OK, project->Units(units.Out()));
+  ComPtr<IPTScriptEditor> editor;
+  ASSERT_EQ(S_OK, manager->ScriptEditor(editor.Out()));
+  ComPtr<IPTRunner> runner;
+  ASSERT_EQ(S_OK, manager->Runner(runner.Out()));
+  ComPtr<IPTLog> log;
+  ASSERT_EQ(S_OK, manager->Log(log.Out()));
+  ComPtr<IPTLogTable> tests;
+  ASSERT_EQ(S_OK, log->Tests(tests.Out()));
+  ComPtr<IPTLogField> field;
+  ASSERT_EQ(S_OK, tests->FieldByName(Bstr(L"N").Get(), field.Out()));
+  ComPtr<IPTPanels> panels = Panels();
+  struct Table {
+    const char* name;
+    IUnknown* object;
+    int positions;
+    std::vector<int> named;  // positions with names or arguments
+  };
+  const Table tables[] = {
+      {"IPTManager", manager.Get(), 74, {9, 23, 26, 32, 33, 38, 45, 46, 47, 73}},
+      {"IPTPanels", panels.Get(), 13, {11, 12}},
+      {"IPTProject", project.Get(), 16, {7, 12, 13, 15}},
+      {"IPTUnits", units.Get(), 13, {7, 8, 9, 11, 12}},
+      {"IPTScriptEditor", editor.Get(), 26, {10, 11, 14, 25}},
+      {"IPTRunner", runner.Get(), 11, {10}},
+      {"IPTLog", log.Get(), 18, {16, 17}},
+      {"IPTLogTable", tests.Get(), 37, {12, 19, 30, 36}},
+      {"IPTLogField", field.Get(), 13, {11, 12}},
+  };
+  int called = 0;
+  for (const Table& t : tables) {
+    for (int position = 7; position < t.positions; ++position) {
+      if (std::find(t.named.begin(), t.named.end(), position) != t.named.end()) continue;
+      SCOPED_TRACE(std::string(t.name) + " " + std::to_string(position));
+      EXPECT_EQ(E_NOTIMPL, CallPosition(t.object, position));
+      EXPECT_EQ(std::string(t.name) + ".Position" + std::to_string(position), host.Journal().back().Text());
+      ++called;
+    }
+  }
+  EXPECT_EQ(57 + 4 + 5 + 1 + 15 + 3 + 9 + 26 + 4, called);
+}
+
 // ------------------------------------------------------------------- fault injection ------
 
 struct FaultCase {
@@ -225,8 +281,12 @@ TEST_F(ManagerTest, TheNthCallFailsWithStatusAndDescriptionAndDoesNothingElse) {
       }
     }
     // The failed call changed nothing: one unit fewer, one line fewer than calls made.
-    if (std::string(c.operation) == "IPTUnits.Add") EXPECT_EQ(unitsBefore.size() + c.n, host.UnitNames().size());
-    if (std::string(c.operation) == "IPTScriptEditor.AddLine") EXPECT_EQ(linesBefore.size() + c.n, host.Lines(L"Unit1").size());
+    if (std::string(c.operation) == "IPTUnits.Add") {
+      EXPECT_EQ(unitsBefore.size() + c.n, host.UnitNames().size());
+    }
+    if (std::string(c.operation) == "IPTScriptEditor.AddLine") {
+      EXPECT_EQ(linesBefore.size() + c.n, host.Lines(L"Unit1").size());
+    }
   }
   while (!host.Sinks().empty()) ASSERT_EQ(S_OK, manager->UnregisterSink(host.Sinks()[0].iid, sink->Unknown()));
   EXPECT_EQ(1, sink->References());

@@ -94,6 +94,7 @@ class Sink : public vuriro::IPTTestEvents,
 // A plug-in's dock form as far as the panel service sees it: counted, nothing more.
 class DockForm : public vuriro::IPTDockForm {
  public:
+  virtual ~DockForm() = default;
   LONG References() const { return count_; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
