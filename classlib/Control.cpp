@@ -468,9 +468,12 @@ void WinControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void WinControl::UpdateBounds(int left, int top, int width, int height) {
+  const bool resized = width != Width() || height != Height();
   Control::UpdateBounds(left, top, width, height);
   if (handle_)
     SetWindowPos(handle_, nullptr, Left(), Top(), Width(), Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  else if (resized)
+    AlignControls();  // with a window, its WM_SIZE does it
 }
 
 SIZE WinControl::ClientSize() const {

@@ -98,6 +98,8 @@ class Control : public Component {
   int Height() const { return height_; }
   RECT BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
   virtual void SetBounds(int left, int top, int width, int height);
+  // Bounds given by the parent's layout: set without asking the parent to align again.
+  void PlaceAt(int left, int top, int width, int height) { UpdateBounds(left, top, width, height); }
   void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
   void SetTop(int v) { SetBounds(left_, v, width_, height_); }
   void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
