@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -104,9 +105,10 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+// Shown with its control and upper-half bytes in hex; a long text by its start and length.
 std::string Printable(const std::string& s) {
   std::string out;
-  for (unsigned char c : s) {
+  for (unsigned char c : s.substr(0, 120)) {
     if (c >= 32 && c < 127 && c != '\\') {
       out += static_cast<char>(c);
     } else {
@@ -115,6 +117,7 @@ std::string Printable(const std::string& s) {
       out += hex;
     }
   }
+  if (s.size() > 120) out += "... (" + std::to_string(s.size()) + " bytes)";
   return out;
 }
 
@@ -167,34 +170,66 @@ struct Query {
 const std::vector<std::string> kAllDefaults = {"<default>", "", "\"quoted\"  ", "   "};
 const std::vector<std::string> kOneDefault = {"<default>"};
 
-// Asks both for every query with every default, and whether each section exists; returns the
-// differences, one line each.
-std::vector<std::string> Differences(const std::string& path, IniFile& ours,
-                                     const std::vector<Query>& queries,
-                                     const std::vector<std::string>& defaults = kOneDefault) {
-  std::vector<std::string> differences;
-  std::vector<std::string> sectionsAsked;
+// One answer for every query with every default, then whether each section asked exists; the
+// system's or ours, in the same order.
+struct Answers {
+  std::vector<std::string> labels, values;
+};
+
+template <class ReadString, class SectionExists>
+Answers Ask(const std::vector<Query>& queries, const std::vector<std::string>& defaults,
+            ReadString readString, SectionExists sectionExists) {
+  Answers answers;
   for (const Query& q : queries) {
     for (const std::string& def : defaults) {
-      const std::string expected = OsString(path, q.section, q.key, def);
-      const std::string actual = ours.ReadString(q.section, q.key, def);
-      if (expected != actual) {
-        differences.push_back("[" + Printable(q.section) + "] " + Printable(q.key) + " default " +
-                              Printable(def) + ": system '" + Printable(expected) + "', ours '" +
-                              Printable(actual) + "'");
-      }
+      answers.labels.push_back("[" + Printable(q.section) + "] " + Printable(q.key) + " default " +
+                               Printable(def));
+      answers.values.push_back(readString(q.section, q.key, def));
     }
-    if (std::find(sectionsAsked.begin(), sectionsAsked.end(), q.section) != sectionsAsked.end()) {
-      continue;
-    }
-    sectionsAsked.push_back(q.section);
-    const bool expected = OsSectionExists(path, q.section);
-    if (expected != ours.SectionExists(q.section)) {
-      differences.push_back("SectionExists [" + Printable(q.section) + "]: system " +
-                            (expected ? "true" : "false"));
+  }
+  std::vector<std::string> sections;
+  for (const Query& q : queries) {
+    if (std::find(sections.begin(), sections.end(), q.section) != sections.end()) continue;
+    sections.push_back(q.section);
+    answers.labels.push_back("SectionExists [" + Printable(q.section) + "]");
+    answers.values.push_back(sectionExists(q.section) ? "true" : "false");
+  }
+  return answers;
+}
+
+Answers SystemAnswers(const std::string& path, const std::vector<Query>& queries,
+                      const std::vector<std::string>& defaults = kOneDefault) {
+  return Ask(
+      queries, defaults,
+      [&](const std::string& s, const std::string& k, const std::string& d) { return OsString(path, s, k, d); },
+      [&](const std::string& s) { return OsSectionExists(path, s); });
+}
+
+Answers OurAnswers(IniFile& ini, const std::vector<Query>& queries,
+                   const std::vector<std::string>& defaults = kOneDefault) {
+  return Ask(
+      queries, defaults,
+      [&](const std::string& s, const std::string& k, const std::string& d) { return ini.ReadString(s, k, d); },
+      [&](const std::string& s) { return ini.SectionExists(s); });
+}
+
+std::vector<std::string> Compare(const Answers& expected, const Answers& actual,
+                                 const char* expectedName = "system", const char* actualName = "ours") {
+  std::vector<std::string> differences;
+  for (size_t i = 0; i < expected.values.size(); ++i) {
+    if (expected.values[i] != actual.values[i]) {
+      differences.push_back(expected.labels[i] + ": " + expectedName + " '" +
+                            Printable(expected.values[i]) + "', " + actualName + " '" +
+                            Printable(actual.values[i]) + "'");
     }
   }
   return differences;
+}
+
+std::vector<std::string> Differences(const std::string& path, IniFile& ours,
+                                     const std::vector<Query>& queries,
+                                     const std::vector<std::string>& defaults = kOneDefault) {
+  return Compare(SystemAnswers(path, queries, defaults), OurAnswers(ours, queries, defaults));
 }
 
 std::vector<std::string> DifferencesOnBytes(const std::string& bytes,
@@ -212,19 +247,13 @@ std::string Join(const std::vector<std::string>& lines) {
   return all;
 }
 
-// Each name as given, in other letter case and with blanks around (all of them, or one of them
-// where a file is asked about many names); every section with every key.
+// Each name as given, in other letter case and with blanks around; every section with every key.
 std::vector<Query> Crossed(const std::vector<std::string>& sections,
-                           const std::vector<std::string>& keys, bool allSpellings = true) {
-  auto variants = [allSpellings](const std::vector<std::string>& names) {
+                           const std::vector<std::string>& keys) {
+  auto variants = [](const std::vector<std::string>& names) {
     std::vector<std::string> all;
-    for (size_t i = 0; i < names.size(); ++i) {
-      const std::string& n = names[i];
-      const std::string spellings[] = {Upper(n), Lower(n), " " + n + "\t"};
-      std::vector<std::string> chosen = {n};
-      if (allSpellings) chosen.insert(chosen.end(), std::begin(spellings), std::end(spellings));
-      else chosen.push_back(spellings[i % 3]);
-      for (const std::string& v : chosen) {
+    for (const std::string& n : names) {
+      for (const std::string& v : {n, Upper(n), Lower(n), " " + n + "\t"}) {
         if (std::find(all.begin(), all.end(), v) == all.end()) all.push_back(v);
       }
     }
@@ -405,6 +434,15 @@ class Generator {
     return from[static_cast<size_t>(Pick(0, static_cast<int>(from.size()) - 1))];
   }
 
+  // The system takes a quarter of a millisecond for each answer here: each file is asked a
+  // different part of all the questions.
+  std::vector<Query> Sample(const std::vector<Query>& all, size_t count) {
+    std::vector<Query> chosen = all;
+    std::shuffle(chosen.begin(), chosen.end(), random_);
+    chosen.resize(std::min(count, chosen.size()));
+    return chosen;
+  }
+
   std::string Case(std::string s) {
     if (Chance(20)) return Upper(s);
     if (Chance(20)) return Lower(s);
@@ -465,10 +503,11 @@ class Generator {
 
 TEST(IniFileRead, GeneratedFilesAnswerAsTheSystemDoes) {
   Generator generator(20240611);
-  const std::vector<Query> queries = Crossed(generator.Sections(), generator.Keys(), false);
+  const std::vector<Query> all = Crossed(generator.Sections(), generator.Keys());
   int failed = 0;
   for (int i = 0; i < 300 && failed < 5; ++i) {
     const std::string bytes = generator.File(i % 4 == 3);
+    const std::vector<Query> queries = generator.Sample(all, 100);
     const std::string differences = Join(DifferencesOnBytes(bytes, queries));
     if (!differences.empty()) {
       ++failed;
@@ -561,9 +600,10 @@ TEST(IniFileWrite, UntouchedLinesKeepTheirBytes) {
 // and sections that no write named answer as before.
 TEST(IniFileWrite, RandomWritesMatchTheSystemsOwnWrites) {
   Generator generator(77);
-  const std::vector<Query> queries = Crossed(generator.Sections(), generator.Keys(), false);
+  const std::vector<Query> all = Crossed(generator.Sections(), generator.Keys());
   int failed = 0;
-  for (int i = 0; i < 150 && failed < 5; ++i) {
+  for (int i = 0; i < 120 && failed < 5; ++i) {
+    const std::vector<Query> queries = generator.Sample(all, 100);
     // The system's writer drops NUL bytes and the headers of sections without a name.
     const std::string bytes = generator.File(false, false);
     const std::string ours = FreshName("w");
@@ -572,6 +612,7 @@ TEST(IniFileWrite, RandomWritesMatchTheSystemsOwnWrites) {
     PutBytes(theirs, bytes);
     std::vector<std::string> touched;
     std::string log;
+    Answers sameObject;
     {
       IniFile ini(ours);
       const int writes = generator.Pick(1, 8);
@@ -598,37 +639,35 @@ TEST(IniFileWrite, RandomWritesMatchTheSystemsOwnWrites) {
         }
       }
       ini.UpdateFile();
-      const std::vector<std::string> sameObject = Differences(ours, ini, queries);
-      if (!sameObject.empty()) {
-        ++failed;
-        ADD_FAILURE() << "writing object, file " << i << " '" << Printable(bytes) << "'\n"
-                      << log << Join(sameObject);
-        continue;
-      }
+      sameObject = OurAnswers(ini, queries);
     }
     const std::string written = GetBytes(ours);
-    const std::string original = FreshName("b");
-    PutBytes(original, bytes);
+    IniFile fresh(ours);
+    const Answers system = SystemAnswers(ours, queries);
+    std::vector<std::string> differences = Compare(system, OurAnswers(fresh, queries));
+    const std::vector<std::string> more = Compare(system, sameObject, "system", "writing object");
+    differences.insert(differences.end(), more.begin(), more.end());
+
     const std::string copyOfTheirs = FreshName("c");
     PutBytes(copyOfTheirs, GetBytes(theirs));  // read afresh, not from the system's own memory
-    std::string differences = Join(DifferencesOnBytes(written, queries));
-    for (const Query& q : queries) {
-      const std::string now = OsString(ours, q.section, q.key, "<d>");
-      if (now != OsString(copyOfTheirs, q.section, q.key, "<d>")) {
-        differences += "against the system's writer: [" + Printable(q.section) + "] " +
-                       Printable(q.key) + "\n";
-      }
-      const bool named =
-          std::find(touched.begin(), touched.end(), Upper(Trimmed(q.section))) != touched.end();
-      if (!named && now != OsString(original, q.section, q.key, "<d>")) {
-        differences += "untouched section changed: [" + Printable(q.section) + "] " +
-                       Printable(q.key) + "\n";
+    for (const std::string& d : Compare(system, SystemAnswers(copyOfTheirs, queries), "ours",
+                                        "the system's writer")) {
+      differences.push_back(d);
+    }
+    const std::string original = FreshName("b");
+    PutBytes(original, bytes);
+    const Answers before = SystemAnswers(original, queries);
+    for (size_t q = 0; q < queries.size(); ++q) {
+      const bool named = std::find(touched.begin(), touched.end(),
+                                   Upper(Trimmed(queries[q].section))) != touched.end();
+      if (!named && system.values[q] != before.values[q]) {
+        differences.push_back("untouched section changed: " + system.labels[q]);
       }
     }
     if (!differences.empty()) {
       ++failed;
       ADD_FAILURE() << "file " << i << " '" << Printable(bytes) << "'\n"
-                    << log << "ours '" << Printable(written) << "'\n" << differences;
+                    << log << "ours '" << Printable(written) << "'\n" << Join(differences);
     }
   }
 }
