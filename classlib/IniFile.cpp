@@ -176,9 +176,9 @@ void IniFile::RaiseWriteError() const { throw Exception("Unable to write to " + 
 
 // Classifies one line as the private-profile functions read it: a header is "[" up to the last
 // "]" of the line; any other line that is not blank is a key, its value after the first "=".
-IniFile::Line IniFile::MakeLine(std::string text, size_t contentEnd) {
+IniFile::Line IniFile::MakeLine(std::string_view text, size_t contentEnd) {
   Line line;
-  line.text = std::move(text);
+  line.text = text;
   line.contentEnd = static_cast<uint32_t>(contentEnd);
   const std::string_view all(line.text);
   const std::string_view content = Trim(all.substr(0, contentEnd));
@@ -244,20 +244,39 @@ IniFile::Line* IniFile::FindLine(Section& section, std::string_view foldedKey) {
   return nullptr;
 }
 
-uint32_t IniFile::AddSection(std::string name) {
+std::string_view IniFile::Store(std::string_view text) {
+  constexpr size_t kBlock = 1 << 16;
+  if (text.size() > blockLeft_) {
+    const size_t size = std::max(kBlock, text.size());
+    blocks_.push_back(std::make_unique<char[]>(size));
+    blockNext_ = blocks_.back().get();
+    blockLeft_ = size;
+  }
+  char* const at = blockNext_;
+  std::copy(text.begin(), text.end(), at);
+  blockNext_ += text.size();
+  blockLeft_ -= text.size();
+  return {at, text.size()};
+}
+
+uint32_t IniFile::AddSection(std::string_view name) {
   const auto index = static_cast<uint32_t>(sections_.size());
   auto [it, added] = sectionIndex_.try_emplace(Fold(name), SameName{index, index});
   if (!added) {
     sections_[it->second.last].nextSameName = index;
     it->second.last = index;
   }
-  sections_.emplace_back().name = std::move(name);
+  sections_.emplace_back().name = name;
   return index;
 }
 
 void IniFile::Parse(std::string_view bytes) {
   sections_.clear();
   sectionIndex_.clear();
+  lastFound_ = false;
+  const auto headers = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '['));
+  sections_.reserve(headers + 1);
+  sectionIndex_.reserve(headers + 1);
   AddSection({});
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -265,8 +284,8 @@ void IniFile::Parse(std::string_view bytes) {
     while (pos < bytes.size() && !IsLineEnd(bytes[pos])) ++pos;
     const size_t contentEnd = pos - start;
     while (pos < bytes.size() && IsLineEnd(bytes[pos])) ++pos;
-    Line line = MakeLine(std::string(bytes.substr(start, pos - start)), contentEnd);
-    if (line.kind == LineKind::Header) AddSection(std::string(line.Name()));
+    Line line = MakeLine(bytes.substr(start, pos - start), contentEnd);
+    if (line.kind == LineKind::Header) AddSection(line.Name());
     sections_.back().lines.push_back(std::move(line));
   }
   for (Section& section : sections_) IndexKeys(section);
@@ -303,13 +322,20 @@ void IniFile::Load() {
     done += got;
   }
   bytes.resize(done);
-  Parse(bytes);
+  content_ = std::move(bytes);
+  Parse(content_);
   state_ = FileState::Read;
 }
 
+// Callers ask for one section several times in a row: the last one found is kept at hand.
 IniFile::Section* IniFile::FindSection(std::string_view trimmedName) {
+  if (lastFound_ && trimmedName == lastName_) return &sections_[lastIndex_];
   const auto it = sectionIndex_.find(Fold(trimmedName));
-  return it == sectionIndex_.end() ? nullptr : &sections_[it->second.first];
+  if (it == sectionIndex_.end()) return nullptr;
+  lastFound_ = true;
+  lastName_.assign(trimmedName);
+  lastIndex_ = it->second.first;
+  return &sections_[lastIndex_];
 }
 
 const IniFile::Line* IniFile::FindKey(std::string_view section, std::string_view key) {
@@ -349,6 +375,7 @@ void IniFile::EraseSection(std::string_view section) {
     i = next;
   }
   sectionIndex_.erase(it);
+  lastFound_ = false;
   if (folded.empty()) sectionIndex_.try_emplace({}, SameName{0, 0});
 }
 
@@ -370,21 +397,22 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   content.reserve(name.size() + 1 + value.size() + 2);
   content.append(name).append(1, '=').append(value);
   const size_t contentEnd = content.size();
-  Line line = MakeLine(std::move(content), contentEnd);
-  if (line.kind != LineKind::Key || line.Name() != name) RaiseWriteError();
-  if (existing && existing->hasValue && existing->Value() == line.Value()) return;
+  const Line probe = MakeLine(content, contentEnd);
+  if (probe.kind != LineKind::Key || probe.Name() != name) RaiseWriteError();
+  if (existing && existing->hasValue && existing->Value() == probe.Value()) return;
 
   if (!target) {
-    std::string header = "[" + std::string(section) + "]";
-    const size_t headerEnd = header.size();
-    const uint32_t added = AddSection(std::string(section));
-    sections_[added].lines.push_back(MakeLine(std::move(header.append("\r\n")), headerEnd));
+    const std::string header = "[" + std::string(section) + "]\r\n";
+    const Line headerLine = MakeLine(Store(header), header.size() - 2);
+    const uint32_t added = AddSection(headerLine.Name());
+    sections_[added].lines.reserve(8);  // the header and the six keys of a run item
+    sections_[added].lines.push_back(headerLine);
     target = &sections_[added];
   }
   if (existing) {
     // Keep the line end (and the blank lines) that followed the old line.
-    line.text.append(std::string_view(existing->text).substr(existing->contentEnd));
-    *existing = std::move(line);
+    content.append(existing->text.substr(existing->contentEnd));
+    *existing = MakeLine(Store(content), contentEnd);
   } else {
     // After the section's last line that is not blank, taking over the blank lines behind it.
     auto& lines = target->lines;
@@ -394,15 +422,15 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     std::string_view lineEnd = "\r\n";
     if (at > 0) {
       Line& before = lines[at - 1];
-      const std::string_view run = std::string_view(before.text).substr(before.contentEnd);
+      const std::string_view run = before.text.substr(before.contentEnd);
       const size_t keep = FirstLineEnd(run);
       if (keep > 0) lineEnd = run.substr(0, keep);  // the file's own kind of line end
-      line.text.append(lineEnd).append(run.substr(keep));
-      before.text.resize(before.contentEnd + keep);
+      content.append(lineEnd).append(run.substr(keep));
+      before.text = before.text.substr(0, before.contentEnd + keep);
     } else {
-      line.text.append(lineEnd);
+      content.append(lineEnd);
     }
-    lines.insert(lines.begin() + static_cast<ptrdiff_t>(at), std::move(line));
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(at), MakeLine(Store(content), contentEnd));
     // Only blank lines follow the new one, so no indexed line moves.
     if (++target->keyCount > kDirectSearch && !emptyName) {
       if (target->keys.empty()) IndexKeys(*target);

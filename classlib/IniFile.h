@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,7 +53,7 @@ class IniFile {
   enum class FileState : uint8_t { NotRead, Read, Missing, NoFolder, Unreadable };
 
   struct Line {
-    std::string text;  // as in the file, with the line end that followed it
+    std::string_view text;  // as in the file, with the line end that followed it
     uint32_t contentEnd = 0;
     uint32_t nameOff = 0, nameLen = 0;
     uint32_t valueOff = 0, valueLen = 0;
@@ -65,7 +66,7 @@ class IniFile {
   };
 
   struct Section {
-    std::string name;
+    std::string_view name;
     std::vector<Line> lines;  // the header first, except in the part before the first header
     // Folded name: line of its first key; kept only for sections with many keys, the others
     // are searched line by line.
@@ -79,14 +80,15 @@ class IniFile {
     uint32_t first, last;
   };
 
-  static Line MakeLine(std::string text, size_t contentEnd);
+  static Line MakeLine(std::string_view text, size_t contentEnd);
   static void IndexKeys(Section& section);
   static Line* FindLine(Section& section, std::string_view foldedKey);
   [[noreturn]] void RaiseWriteError() const;
 
   void Load();
   void Parse(std::string_view bytes);
-  uint32_t AddSection(std::string name);
+  uint32_t AddSection(std::string_view name);
+  std::string_view Store(std::string_view text);
   Section* FindSection(std::string_view trimmedName);
   const Line* FindKey(std::string_view section, std::string_view key);
   void WriteFileBytes(const std::string& bytes) const;
@@ -94,9 +96,17 @@ class IniFile {
   std::string fileName_;
   std::string path_;
   FileState state_ = FileState::NotRead;
+  // Lines are views: of the file as read, and of the texts that writes made, kept in blocks.
+  std::string content_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* blockNext_ = nullptr;
+  size_t blockLeft_ = 0;
   bool changed_ = false;
   std::vector<Section> sections_;  // in file order; section 0 is the part before the first header
   std::unordered_map<std::string, SameName> sectionIndex_;  // folded name
+  bool lastFound_ = false;
+  std::string lastName_;
+  uint32_t lastIndex_ = 0;
 };
 
 }  // namespace classlib

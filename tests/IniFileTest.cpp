@@ -591,7 +591,8 @@ TEST(IniFileWrite, UntouchedLinesKeepTheirBytes) {
     IniFile ini(path);
     c.change(ini);
     ini.UpdateFile();
-    EXPECT_EQ(Printable(c.after), Printable(GetBytes(path)));
+    const std::string after = GetBytes(path);
+    EXPECT_EQ(c.after, after) << Printable(after);
   }
 }
 
@@ -772,7 +773,7 @@ TEST(IniFileWrite, ARefusedWriteRaisesAndLeavesTheFileAsItWas) {
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     ExpectRefused(ini, name);
     CloseHandle(held);
-    EXPECT_EQ(Printable(original), Printable(GetBytes(name)));
+    EXPECT_EQ(original, GetBytes(name)) << "the file keeps its bytes";
     EXPECT_EQ(std::vector<std::string>{"list.ZRL"}, FolderEntries(folder)) << "no temporary file left";
     ini.UpdateFile();  // once the file is free, the same object writes it
     EXPECT_EQ("; keep me\r\n[S]\r\nk=new\r\n", GetBytes(name));
