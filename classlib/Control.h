@@ -246,6 +246,8 @@ class WinControl : public Control {
   virtual void DestroyWindowHandle();
   // After the window is made: font, children, tab order.
   virtual void CreateWnd();
+  // True while CreateWindowEx is at work for this control.
+  bool CreatingWindow() const { return creatingWindow_; }
   virtual void HandleCreated() {}
 
   // The control's message handling; what it does not handle goes to DefaultHandler.
@@ -286,6 +288,7 @@ class WinControl : public Control {
   std::vector<WinControl*> tabList_;
   bool tabStop_ = false;
   bool aligning_ = false;
+  bool creatingWindow_ = false;
 };
 
 // The system's error for the last failed call, as an exception.

@@ -9,3 +9,8 @@ zentrel_test(test_classlib
   ClasslibControlsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/classlib_test.rc)
 target_link_libraries(test_classlib PRIVATE zentrel_classlib)
+
+zentrel_test(test_basechld
+  BaseChildTest.cpp
+  ${CMAKE_SOURCE_DIR}/resources/forms.rc)
+target_link_libraries(test_basechld PRIVATE zentrel_window zentrel_testhost)
