@@ -21,22 +21,24 @@ using namespace classlib;
 
 namespace {
 
+// One top-level window for every test: under Wine without a window manager, destroying a
+// shown top-level window waits two seconds for the X server.
 class TestWindow {
  public:
   TestWindow() {
-    static const ATOM atom = [] {
+    static const HWND shared = [] {
       WNDCLASSA wc{};
       wc.lpfnWndProc = DefWindowProcA;
       wc.hInstance = GetModuleHandleA(nullptr);
       wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
       wc.lpszClassName = "ZentrelTreeListTest";
-      return RegisterClassA(&wc);
-    }();
-    handle = CreateWindowExA(0, MAKEINTATOM(atom), "Tree list", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+      const ATOM atom = RegisterClassA(&wc);
+      return CreateWindowExA(0, MAKEINTATOM(atom), "Tree list", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                              820, 420, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    }();
+    handle = shared;
     SetForegroundWindow(handle);
   }
-  ~TestWindow() { DestroyWindow(handle); }
   HWND handle;
 };
 
