@@ -21,22 +21,24 @@ using namespace classlib;
 
 namespace {
 
+// One top-level window for every test: under Wine without a window manager, destroying a
+// shown top-level window waits two seconds for the X server.
 class TestWindow {
  public:
   TestWindow() {
-    static const ATOM atom = [] {
+    static const HWND shared = [] {
       WNDCLASSA wc{};
       wc.lpfnWndProc = DefWindowProcA;
       wc.hInstance = GetModuleHandleA(nullptr);
       wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
       wc.lpszClassName = "ZentrelTreeListTest";
-      return RegisterClassA(&wc);
-    }();
-    handle = CreateWindowExA(0, MAKEINTATOM(atom), "Tree list", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+      const ATOM atom = RegisterClassA(&wc);
+      return CreateWindowExA(0, MAKEINTATOM(atom), "Tree list", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                              820, 420, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    }();
+    handle = shared;
     SetForegroundWindow(handle);
   }
-  ~TestWindow() { DestroyWindow(handle); }
   HWND handle;
 };
 
@@ -309,6 +311,56 @@ TEST_F(TreeListTest, TheViewFollowsMovesAndTheLockHoldsRepaintingUntilTheLastRel
   list->EndUpdate();
   EXPECT_GT(Ink(view, fifth), 20);
   EXPECT_EQ("E", ListText(view, 4, 0));
+}
+
+TEST_F(TreeListTest, ArrowKeysMoveTheFocusedRow) {
+  for (const char* name : {"A", "B", "C"}) AddRow(name);
+  const HWND view = View();
+  Click(view, CellPoint(view, 0, 0));
+  ASSERT_EQ(view, GetFocus());
+  SendMessageA(view, WM_KEYDOWN, VK_DOWN, 1);
+  SendMessageA(view, WM_KEYDOWN, VK_DOWN, 1);
+  Pump();
+  EXPECT_EQ(list->Items(2), list->FocusedNode());
+  EXPECT_EQ(list->Items(2), list->SelectedNode());
+  EXPECT_EQ(2, SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  EXPECT_EQ(2, SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  // F2 opens the focused row's editor.
+  SendMessageA(view, WM_KEYDOWN, VK_F2, 1);
+  EXPECT_EQ(list->Items(2), list->EditingNode());
+  list->CancelEditor();
+}
+
+struct HintSearch {
+  HWND owner;
+  std::string text;
+};
+
+// The text of the tooltip that has a tool for the window.
+BOOL CALLBACK FindHint(HWND w, LPARAM p) {
+  auto& s = *reinterpret_cast<HintSearch*>(p);
+  char name[64] = {};
+  GetClassNameA(w, name, sizeof name);
+  if (lstrcmpiA(name, TOOLTIPS_CLASSA) != 0) return TRUE;
+  char text[128] = {};
+  TTTOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V1_SIZE;
+  tool.lpszText = text;
+  if (!SendMessageA(w, TTM_ENUMTOOLSA, 0, reinterpret_cast<LPARAM>(&tool)) || tool.hwnd != s.owner) return TRUE;
+  s.text = text;
+  return FALSE;
+}
+
+TEST_F(TreeListTest, AListWithAHintShowsItOnHovering) {
+  auto results = MakeOwned<TreeList>();
+  results->SetParentWindow(window.handle);
+  results->SetBounds(400, 10, 200, 100);
+  results->SetHint("Double-Click to go Test Results");
+  results->SetShowHint(true);
+  const HWND view = results->ViewWindow();
+  HintSearch search{view, ""};
+  EnumThreadWindows(GetCurrentThreadId(), FindHint, reinterpret_cast<LPARAM>(&search));
+  EXPECT_EQ("Double-Click to go Test Results", search.text);
 }
 
 TEST_F(TreeListTest, DeletionEventsComeWithTheListAsSender) {
@@ -594,6 +646,26 @@ TEST_F(UnitTreeTest, ARowThatMayNotBeSelectedIsFocusedButNotSelected) {
   EXPECT_EQ(nullptr, tree->SelectedNode());
   EXPECT_EQ((std::vector<std::string>{"Login", "Orders"}), asked);
   tree->OnCanNodeSelected = nullptr;
+}
+
+TEST_F(UnitTreeTest, KeysAndTheExpandButtonWorkAsInAnyTree) {
+  AddUnit("Orders", {"Login"});
+  AddUnit("Common", {"Setup"});
+  tree->FullExpand();
+  const HWND view = tree->ViewWindow();
+  HTREEITEM orders = Item(nullptr, TVGN_ROOT);
+  Click(view, ItemPoint(Item(orders, TVGN_CHILD)));
+  SendMessageA(view, WM_KEYDOWN, VK_DOWN, 1);
+  Pump();
+  EXPECT_EQ(tree->Items(1), tree->FocusedNode());
+  // The button left of a unit closes it, and the model hears of it.
+  RECT r{};
+  std::memcpy(&r, &orders, sizeof orders);
+  SendMessageA(view, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+  const int indent = static_cast<int>(SendMessageA(view, TVM_GETINDENT, 0, 0));
+  Click(view, POINT{r.left - indent / 2 - 1, (r.top + r.bottom) / 2});
+  EXPECT_FALSE(tree->Items(0)->Expanded());
+  EXPECT_FALSE(SendMessageA(view, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(orders), TVIS_EXPANDED) & TVIS_EXPANDED);
 }
 
 TEST_F(UnitTreeTest, TheUpdateLockNestsOnTheTreeToo) {
