@@ -64,8 +64,6 @@ bool IsHostOperation(const std::string& operation) { return HostOperations().cou
 
 void Fail(HRESULT status, std::wstring description) { throw Failure{status, std::move(description)}; }
 
-std::string Text(const wchar_t* text) { return text ? classlib::ToAnsi(text, wcslen(text)) : std::string(); }
-
 std::string Text(const std::wstring& text) { return classlib::ToAnsi(text); }
 
 std::string Text(const GUID& guid) {
@@ -226,6 +224,7 @@ bool Core::TakeFault(const std::string& operation, Fault& fault) {
 void Core::Register(Object* object) {
   std::lock_guard lock(mutex_);
   objects_.push_back(object);
+  byIdentity_[object->Identity()] = object;
 }
 
 void Core::Violation(std::string text) {
@@ -254,6 +253,7 @@ void Core::Disconnect() {
   {
     std::lock_guard lock(mutex_);
     objects.swap(objects_);
+    byIdentity_.clear();
   }
   for (Object* object : objects) {
     if (object->Released()) {
@@ -268,9 +268,14 @@ void Core::Disconnect() {
 
 Object::Object(std::shared_ptr<Core> core, Object** slot) : core_(std::move(core)), slot_(slot) {}
 
+std::string Object::Describe() const {
+  const std::string name = Name();
+  return name.empty() ? std::string(Kind()) : std::string(Kind()) + " " + name;
+}
+
 ULONG Object::DoAddRef() {
   if (released_) {
-    core_->Violation(std::string("AddRef of released ") + Kind() + " " + Name());
+    core_->Violation("AddRef of released " + Describe());
     return 0;
   }
   return static_cast<ULONG>(InterlockedIncrement(&count_));
@@ -278,7 +283,7 @@ ULONG Object::DoAddRef() {
 
 ULONG Object::DoRelease() {
   if (released_) {
-    core_->Violation(std::string("Release of released ") + Kind() + " " + Name());
+    core_->Violation("Release of released " + Describe());
     return 0;
   }
   const LONG count = InterlockedDecrement(&count_);
@@ -294,7 +299,7 @@ HRESULT Object::DoQueryInterface(REFIID riid, void** object, const GUID& own, bo
   if (!object) return E_POINTER;
   *object = nullptr;
   if (released_) {
-    core_->Violation(std::string("QueryInterface of released ") + Kind() + " " + Name());
+    core_->Violation("QueryInterface of released " + Describe());
     return E_UNEXPECTED;
   }
   if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, own) || (dispatch && IsEqualGUID(riid, IID_IDispatch))) {
@@ -308,7 +313,7 @@ HRESULT Object::DoQueryInterface(REFIID riid, void** object, const GUID& own, bo
 HRESULT Object::Dispatch(std::string operation, std::string arguments, const GUID& iid, bool outsValid,
                          const std::function<HRESULT()>& body) {
   if (released_) {
-    core_->Violation("call of " + operation + " on released " + Kind() + " " + Name());
+    core_->Violation("call of " + operation + " on released " + Describe());
     return E_UNEXPECTED;
   }
   if (!core_->Connected()) return RPC_E_DISCONNECTED;

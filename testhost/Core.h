@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/Com.h"
@@ -90,7 +91,9 @@ struct Fault {
   int seen = 0;
 };
 
-class Core : public std::enable_shared_from_this<Core> {
+// The host is used on one thread, as a real host is; the journal, the faults and the registry
+// are locked because references may be counted from anywhere.
+class Core {
  public:
   Core();
 
@@ -128,6 +131,7 @@ class Core : public std::enable_shared_from_this<Core> {
   std::vector<JournalEntry> journal_;
   std::vector<Fault> faults_;
   std::vector<Object*> objects_;
+  std::unordered_map<const void*, Object*> byIdentity_;  // released objects too: their memory stays
   std::vector<std::string> violations_;
   bool connected_ = true;
 };
@@ -136,7 +140,6 @@ class Core : public std::enable_shared_from_this<Core> {
 bool IsHostOperation(const std::string& operation);
 
 // Journal formatting.
-std::string Text(const wchar_t* text);
 std::string Text(const std::wstring& text);
 std::string Text(const GUID& guid);
 std::string Text(const VARIANT& value);
@@ -145,6 +148,7 @@ std::string Join(std::initializer_list<std::string> parts);
 
 bool SameName(const std::wstring& a, const std::wstring& b);  // ordinal, without regard to case
 classlib::Bstr MakeBstr(const std::wstring& text);
+inline std::wstring Wide(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
 void SetErrorInformation(const std::wstring& description, const GUID& iid);
 
 // The base of every COM object of the host.
@@ -157,6 +161,7 @@ class Object {
 
   virtual const char* Kind() const = 0;
   virtual std::string Name() const { return {}; }
+  std::string Describe() const;  // "IPTUnit Unit12"
   virtual IUnknown* Identity() = 0;
   LONG References() const { return count_; }
   bool Released() const { return released_; }
@@ -187,10 +192,8 @@ template <class T>
 T* Core::Find(const void* pointer) const {
   if (!pointer) return nullptr;
   std::lock_guard lock(mutex_);
-  for (Object* object : objects_) {
-    if (object->Identity() == pointer) return dynamic_cast<T*>(object);
-  }
-  return nullptr;
+  const auto found = byIdentity_.find(pointer);
+  return found == byIdentity_.end() ? nullptr : dynamic_cast<T*>(found->second);
 }
 
 // Which interface a COM object class implements, for QueryInterface and the journal.
@@ -243,6 +246,17 @@ class ComObject : public I, public Object {
     if (outsValid) (ClearOut(outs), ...);
     return Dispatch(std::string(InterfaceOf<I>::name) + "." + method, std::move(arguments),
                     InterfaceOf<I>::iid, outsValid, std::function<HRESULT()>(std::forward<Body>(body)));
+  }
+  // An operation whose work is to hand out one interface (null allowed) or one text.
+  template <class Out, class Maker>
+  HRESULT Give(const char* method, Out** out, Maker make) {
+    return Call(method, {}, [&] {
+      *out = make().Detach();
+      return S_OK;
+    }, out);
+  }
+  HRESULT GiveText(const char* method, BSTR* out, const std::wstring& text) {
+    return Give(method, out, [&] { return MakeBstr(text); });
   }
   // An unnamed position: journaled, can be made to fail, otherwise E_NOTIMPL.
   HRESULT Unnamed(const char* position) {
@@ -301,19 +315,14 @@ classlib::ComPtr<vuriro::IPTRunner> MakeRunner(const std::shared_ptr<Core>& core
 classlib::ComPtr<vuriro::IPTLog> MakeLog(const std::shared_ptr<Core>& core);
 classlib::ComPtr<vuriro::IPTContainer> MakeContainer(const std::shared_ptr<Core>& core, const ContainerOptions& options);
 std::vector<HWND> ContainerClients(const Core& core, vuriro::IPTContainer* container);
-// The unit data behind one of this host's IPTUnit objects; null for any other pointer.
-std::shared_ptr<UnitData> UnitOf(const Core& core, vuriro::IPTUnit* unit);
 
 template <class Sink, class Body>
 std::vector<HRESULT> Core::NotifySinks(const GUID& iid, const char* operation, std::string arguments, Body body) {
+  // Sinks may register, unregister or call the host while they are notified.
   std::vector<classlib::ComPtr<IUnknown>> targets;
-  {
-    std::lock_guard lock(mutex_);
-    for (const Registration& r : state.sinks) {
-      if (IsEqualGUID(r.iid, iid)) targets.push_back(r.sink);
-    }
+  for (const Registration& r : state.sinks) {
+    if (IsEqualGUID(r.iid, iid)) targets.push_back(r.sink);
   }
-  // Sinks may register, unregister or call the host while they are notified: no lock is held.
   std::vector<HRESULT> statuses;
   for (const auto& target : targets) {
     const size_t entry = Begin(operation, arguments);

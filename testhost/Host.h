@@ -51,7 +51,7 @@
 // Scripts. A unit's lines are read in the project's syntax (language 0, 1 or 2; Run fails for
 // other codes). One statement per line; blank lines and comments are skipped.
 //   0 (Pascal-like, keywords in any case):   uses A, B;
-//      procedure Name;  (or "procedure Name; begin", or "Name()")  begin  ...  end;
+//      procedure Name;  or  procedure Name();  with "begin" on the same line or the next  ...  end;
 //      statements end with ";" (the last before "end;" may omit it)
 //   1 (JScript-like, case matters):          //USEUNIT A
 //      function Name() {  (the "{" may stand alone on the next line)  ...  }
@@ -63,10 +63,10 @@
 // "Runner.Result n") sets the run's result; a routine call: "Name" or "Name()" in code 0,
 // "Name()" in code 1, "Name", "Name()", "Call Name" or "Call Name()" in code 2.
 //
-// IPTRunner.Run(unit, routine): every unit of the project is parsed first and a syntax error
-// fails the run (E_FAIL, "Unit12 (3): ';' expected"), as do an unknown unit, a first line that
-// names no unit, a named unit the project lacks and a routine the unit lacks; a failed run
-// sends nothing. Otherwise, all before Run returns: TestStarted(routine) to every IPTTestEvents
+// IPTRunner.Run(unit, routine): every unit of the project is parsed first; a syntax error fails
+// the run (E_FAIL, "Unit12 (3): \";\" expected"), as do a first line that names no unit and a
+// named unit the project lacks (E_FAIL), an unknown unit or a routine the unit lacks
+// (E_INVALIDARG) and a closed project (E_FAIL); a failed run sends nothing. Otherwise, all before Run returns: TestStarted(routine) to every IPTTestEvents
 // sink, the routine's statements (ErrorAdded / WarningAdded to every IPTLogEvents sink per
 // logged line), TestEnded. A call looks for the routine in the caller's unit, then in the
 // units it uses, then in every unit in project order; an unknown routine, or calls nested more
@@ -97,7 +97,8 @@ struct JournalEntry {
   std::string operation;  // "IPTUnits.Add"
   std::string arguments;  // "Unit12, uses Unit1;" or empty
   HRESULT status = S_OK;  // what the call answered
-  // "IPTUnits.Add" without arguments, else "IPTScriptEditor.AddLine(Unit12, uses Unit1;)".
+  // "IPTScriptEditor.AddLine(Unit12, uses Unit1;)"; without parentheses when the arguments are
+  // empty ("IPTUnits.Add").
   std::string Text() const;
 };
 

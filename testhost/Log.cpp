@@ -8,8 +8,6 @@ using namespace vuriro;
 
 namespace {
 
-std::wstring Wide(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
-
 // Only the operations the system needs: a data set's browse and edit states, no insert.
 void RequireEditing(const LogTableData& table) {
   if (!table.editing) Fail(E_FAIL, L"Dataset not in edit or insert mode");
@@ -180,17 +178,13 @@ class Log : public DispatchObject<IPTLog> {
   HRESULT STDMETHODCALLTYPE Position15() override { return Unnamed("Position15"); }
 
   HRESULT STDMETHODCALLTYPE CurrentTest(IPTLogTable** table) override {
-    return Call("CurrentTest", {}, [&] {
-      *table = Single<IPTLogTable, LogTable>(core_, state().currentTestTable, &state().currentTest).Detach();
-      return S_OK;
-    }, table);
+    return Give("CurrentTest", table, [&] {
+      return Single<IPTLogTable, LogTable>(core_, state().currentTestTable, &state().currentTest);
+    });
   }
 
   HRESULT STDMETHODCALLTYPE Tests(IPTLogTable** table) override {
-    return Call("Tests", {}, [&] {
-      *table = Single<IPTLogTable, LogTable>(core_, state().testsTable, &state().tests).Detach();
-      return S_OK;
-    }, table);
+    return Give("Tests", table, [&] { return Single<IPTLogTable, LogTable>(core_, state().testsTable, &state().tests); });
   }
 };
 

@@ -119,7 +119,7 @@ class Manager : public DispatchObject<IPTManager> {
   HRESULT STDMETHODCALLTYPE Position72() override { return Unnamed("Position72"); }
 
   HRESULT STDMETHODCALLTYPE ServiceByName(BSTR name, IDispatch** service) override {
-    const std::wstring wanted = name ? std::wstring(name, SysStringLen(name)) : std::wstring();
+    const std::wstring wanted = Wide(name);
     return Call("ServiceByName", Text(wanted), [&] {
       if (!SameName(wanted, L"Panels")) Fail(E_INVALIDARG, L"No service is named \"" + wanted + L"\"");
       *service = Single<IPTPanels, Panels>(core_, state().panels).Detach();
@@ -135,7 +135,7 @@ class Manager : public DispatchObject<IPTManager> {
   }
 
   HRESULT STDMETHODCALLTYPE ShowPanel(BSTR name) override {
-    const std::wstring panel = name ? std::wstring(name, SysStringLen(name)) : std::wstring();
+    const std::wstring panel = Wide(name);
     return Call("ShowPanel", Text(panel), [&] {
       state().shownPanels.push_back(panel);
       return S_OK;
@@ -166,38 +166,23 @@ class Manager : public DispatchObject<IPTManager> {
   }
 
   HRESULT STDMETHODCALLTYPE Project(IPTProject** project) override {
-    return Call("Project", {}, [&] {
-      if (state().projectOpen) *project = MakeProject(core_).Detach();
-      return S_OK;
-    }, project);
+    return Give("Project", project, [&] { return state().projectOpen ? MakeProject(core_) : nullptr; });
   }
 
   HRESULT STDMETHODCALLTYPE Runner(IPTRunner** runner) override {
-    return Call("Runner", {}, [&] {
-      *runner = MakeRunner(core_).Detach();
-      return S_OK;
-    }, runner);
+    return Give("Runner", runner, [&] { return MakeRunner(core_); });
   }
 
   HRESULT STDMETHODCALLTYPE Log(IPTLog** log) override {
-    return Call("Log", {}, [&] {
-      *log = MakeLog(core_).Detach();
-      return S_OK;
-    }, log);
+    return Give("Log", log, [&] { return MakeLog(core_); });
   }
 
   HRESULT STDMETHODCALLTYPE ScriptEditor(IPTScriptEditor** editor) override {
-    return Call("ScriptEditor", {}, [&] {
-      *editor = MakeScriptEditor(core_).Detach();
-      return S_OK;
-    }, editor);
+    return Give("ScriptEditor", editor, [&] { return MakeScriptEditor(core_); });
   }
 
   HRESULT STDMETHODCALLTYPE Position73(IUnknown** held) override {
-    return Call("Position73", {}, [&] {
-      *held = Single<IUnknown, Held>(core_, state().held).Detach();
-      return S_OK;
-    }, held);
+    return Give("Position73", held, [&] { return Single<IUnknown, Held>(core_, state().held); });
   }
 };
 

@@ -29,11 +29,16 @@ class Unit : public DispatchObject<IPTUnit> {
   std::shared_ptr<UnitData> data_;
 };
 
-// The unit behind an IPTUnit argument; it must be this host's and still in the project.
-std::shared_ptr<UnitData> ProjectUnit(const Core& core, IPTUnit* unit) {
+// The unit behind an IPTUnit argument; it must be this host's, alive and still in the project.
+std::shared_ptr<UnitData> ProjectUnit(Core& core, IPTUnit* unit) {
   if (!unit) Fail(E_POINTER, L"No unit was given");
-  auto data = UnitOf(core, unit);
-  if (!data) Fail(E_INVALIDARG, L"The unit is not one of this host's");
+  const Unit* found = core.Find<Unit>(unit);
+  if (!found) Fail(E_INVALIDARG, L"The unit is not one of this host's");
+  if (found->Released()) {
+    core.Violation("released " + found->Describe() + " given as an argument");
+    Fail(E_INVALIDARG, L"The unit object was released");
+  }
+  const auto& data = found->Data();
   if (!data->inProject) Fail(E_INVALIDARG, L"The unit \"" + data->name + L"\" is not in the project");
   return data;
 }
@@ -41,8 +46,8 @@ std::shared_ptr<UnitData> ProjectUnit(const Core& core, IPTUnit* unit) {
 // The name of a unit argument for the journal, before the call is checked.
 std::string UnitText(const Core& core, IPTUnit* unit) {
   if (!unit) return "null";
-  auto data = UnitOf(core, unit);
-  return data ? Text(data->name) : "?";
+  const Unit* found = core.Find<Unit>(unit);
+  return found ? Text(found->Data()->name) : "?";
 }
 
 class Units : public DispatchObject<IPTUnits> {
@@ -67,7 +72,7 @@ class Units : public DispatchObject<IPTUnits> {
   }
 
   HRESULT STDMETHODCALLTYPE ItemByName(BSTR name, IPTUnit** unit) override {
-    const std::wstring wanted = name ? std::wstring(name, SysStringLen(name)) : std::wstring();
+    const std::wstring wanted = Wide(name);
     return Call("ItemByName", Text(wanted), [&] {
       if (auto data = state().FindUnit(wanted)) *unit = MakeUnit(core_, data).Detach();
       return S_OK;
@@ -104,10 +109,7 @@ class Project : public DispatchObject<IPTProject> {
   using DispatchObject::DispatchObject;
 
   HRESULT STDMETHODCALLTYPE FileName(BSTR* name) override {
-    return Call("FileName", {}, [&] {
-      *name = MakeBstr(state().fileName).Detach();
-      return S_OK;
-    }, name);
+    return GiveText("FileName", name, state().fileName);
   }
 
   HRESULT STDMETHODCALLTYPE Position8() override { return Unnamed("Position8"); }
@@ -116,10 +118,7 @@ class Project : public DispatchObject<IPTProject> {
   HRESULT STDMETHODCALLTYPE Position11() override { return Unnamed("Position11"); }
 
   HRESULT STDMETHODCALLTYPE Units(IPTUnits** units) override {
-    return Call("Units", {}, [&] {
-      *units = Single<IPTUnits, detail::Units>(core_, state().unitsObject).Detach();
-      return S_OK;
-    }, units);
+    return Give("Units", units, [&] { return Single<IPTUnits, detail::Units>(core_, state().unitsObject); });
   }
 
   HRESULT STDMETHODCALLTYPE Language(int* code) override {
@@ -132,10 +131,7 @@ class Project : public DispatchObject<IPTProject> {
   HRESULT STDMETHODCALLTYPE Position14() override { return Unnamed("Position14"); }
 
   HRESULT STDMETHODCALLTYPE Directory(BSTR* folder) override {
-    return Call("Directory", {}, [&] {
-      *folder = MakeBstr(state().directory).Detach();
-      return S_OK;
-    }, folder);
+    return GiveText("Directory", folder, state().directory);
   }
 };
 
@@ -148,7 +144,7 @@ class ScriptEditor : public DispatchObject<IPTScriptEditor> {
   HRESULT STDMETHODCALLTYPE Position9() override { return Unnamed("Position9"); }
 
   HRESULT STDMETHODCALLTYPE AddLine(IPTUnit* unit, BSTR line, int* result) override {
-    const std::wstring text = line ? std::wstring(line, SysStringLen(line)) : std::wstring();
+    const std::wstring text = Wide(line);
     return Call("AddLine", Join({UnitText(*core_, unit), Text(text)}), [&] {
       auto data = ProjectUnit(*core_, unit);
       data->lines.push_back(text);
@@ -213,11 +209,6 @@ ComPtr<IPTUnit> MakeUnit(const std::shared_ptr<Core>& core, const std::shared_pt
 
 ComPtr<IPTScriptEditor> MakeScriptEditor(const std::shared_ptr<Core>& core) {
   return Single<IPTScriptEditor, ScriptEditor>(core, core->state.editor);
-}
-
-std::shared_ptr<UnitData> UnitOf(const Core& core, IPTUnit* unit) {
-  const Unit* found = core.Find<Unit>(unit);
-  return found ? found->Data() : nullptr;
 }
 
 }  // namespace testhost::detail

@@ -11,6 +11,8 @@ using namespace vuriro;
 namespace {
 
 constexpr int MaxCallDepth = 64;
+// Bounds a run whose routines call each other more than once each, which depth alone does not.
+constexpr int MaxCalls = 100000;
 
 struct ParsedUnit {
   std::shared_ptr<UnitData> unit;
@@ -25,6 +27,7 @@ class Execution {
 
   void Run(size_t unit, const Routine& routine, int depth) {
     for (const Statement& s : routine.body) {
+      if (stopped_) return;
       switch (s.kind) {
         case StatementKind::Error:
           Log(LogMessage::Kind::Error, s.text);
@@ -49,6 +52,11 @@ class Execution {
 
  private:
   void Call(size_t from, const std::wstring& name, int depth) {
+    if (++calls_ > MaxCalls) {
+      Log(LogMessage::Kind::Error, L"More than " + std::to_wstring(MaxCalls) + L" calls: the run stops at " + name);
+      stopped_ = true;
+      return;
+    }
     if (depth >= MaxCallDepth) {
       Log(LogMessage::Kind::Error, L"Calls nested more than " + std::to_wstring(MaxCallDepth) + L" deep at " + name);
       return;
@@ -101,6 +109,8 @@ class Execution {
   std::vector<ParsedUnit> units_;
   int language_;
   std::optional<int> result_;
+  int calls_ = 0;
+  bool stopped_ = false;
 };
 
 std::wstring Where(const std::wstring& unit, int line) {
@@ -164,8 +174,8 @@ class Runner : public DispatchObject<IPTRunner> {
   HRESULT STDMETHODCALLTYPE Position9() override { return Unnamed("Position9"); }
 
   HRESULT STDMETHODCALLTYPE Run(BSTR unitName, BSTR routineName, int* result) override {
-    const std::wstring unit = unitName ? std::wstring(unitName, SysStringLen(unitName)) : std::wstring();
-    const std::wstring routine = routineName ? std::wstring(routineName, SysStringLen(routineName)) : std::wstring();
+    const std::wstring unit = Wide(unitName);
+    const std::wstring routine = Wide(routineName);
     return Call("Run", Join({Text(unit), Text(routine)}), [&] {
       *result = RunRoutine(*core_, unit, routine);
       return S_OK;
