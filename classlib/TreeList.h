@@ -251,6 +251,18 @@ class TreeList : public WinControl {
   bool editClosing_ = false;
 };
 
+// Holds a list's update lock for a scope: bulk changes are laid out and repainted once.
+class TreeListUpdate {
+ public:
+  explicit TreeListUpdate(TreeList& list) : list_(list) { list_.BeginUpdate(); }
+  ~TreeListUpdate() { list_.EndUpdate(); }
+  TreeListUpdate(const TreeListUpdate&) = delete;
+  TreeListUpdate& operator=(const TreeListUpdate&) = delete;
+
+ private:
+  TreeList& list_;
+};
+
 // Makes the tree-list classes known to form resources (also done when the program starts).
 void RegisterTreeListClasses();
 

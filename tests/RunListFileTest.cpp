@@ -2,6 +2,7 @@
 // list's menu, the file dialogs answered, and the files written and read back with the
 // private-profile functions or as plain bytes, never with the window's own INI object.
 #include <windows.h>
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <gtest/gtest.h>
@@ -467,6 +468,30 @@ TEST_F(RunListFileTest, AFileThatClaimsMoreRowsThanTheLimitGivesItsFirst100000) 
     EXPECT_EQ("U|Last|2|0|0|0", Describe(&TfrmZentrel::ItemOf(*form->dxTreeList1->Items(99999))));
   }
   EXPECT_EQ(Lines{}, shownErrors);
+}
+
+TEST_F(RunListFileTest, LoadingOverAThousandRowsWithTheirResultsTakesNoLayoutPerRow) {
+  std::string text = Section("Zentrel", {"ListCount1=1000"});
+  for (int i = 0; i < 1000; ++i) text += Section("Proc" + std::to_string(i), ItemLines("U", "P" + std::to_string(i), 1, 0, 0, 0));
+  const std::string file = Path("Thousand.ZRL");
+  WriteText(file, text);
+  Load(file);
+  ASSERT_EQ(1000, form->dxTreeList1->Count());
+  {
+    const TreeListUpdate update(*form->dxTreeList2);
+    for (int i = 0; i < 1000; ++i) form->AddResult(TfrmZentrel::ItemOf(*form->dxTreeList1->Items(i)));
+  }
+  ASSERT_EQ(1000, form->dxTreeList2->Count());
+
+  const DWORD start = GetTickCount();
+  Load(file);
+  const DWORD elapsed = GetTickCount() - start;
+  EXPECT_EQ(1000, form->dxTreeList1->Count());
+  EXPECT_EQ(0, form->dxTreeList2->Count());
+  // A layout of the list view for every row that comes or goes took about 14 s here.
+  EXPECT_LT(elapsed, 3000u);
+  EXPECT_EQ(1000, static_cast<int>(SendMessageA(form->dxTreeList1->ViewWindow(), LVM_GETITEMCOUNT, 0, 0)));
+  EXPECT_EQ(0, static_cast<int>(SendMessageA(form->dxTreeList2->ViewWindow(), LVM_GETITEMCOUNT, 0, 0)));
 }
 
 TEST_F(RunListFileTest, SavingTwoItemsOverFiveReplacesTheSectionsItWritesAndKeepsTheRest) {

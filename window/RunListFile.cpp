@@ -66,11 +66,7 @@ void TfrmZentrel::LoadFromIni(IniFile& ini) {
 
   const int32_t rows = std::min(ini.ReadInteger(PlugInCaption(), "ListCount1", 0), MaxRunListRows);
   // The run list is laid out and repainted once for the whole file, not once per row.
-  dxTreeList1->BeginUpdate();
-  struct UpdateEnds {
-    TreeList& list;
-    ~UpdateEnds() { list.EndUpdate(); }
-  } updateEnds{*dxTreeList1};
+  const TreeListUpdate update(*dxTreeList1);
   for (int32_t i = 0; i < rows; ++i) {
     auto item = std::make_unique<TProcToRun>();
     FCurrent = item.get();
@@ -113,8 +109,12 @@ void TfrmZentrel::ActLoadExecute(Component&) {
   OpenDialog1->SetInitialDir(ProjectDirectory());
   if (!OpenDialog1->Execute()) return;
   IniFile ini(OpenDialog1->FileName());
-  dxTreeList1->Clear();
-  UpdateActionStates();
-  dxTreeList2->Clear();
+  {
+    // Each run item takes its result rows with it; the results list is laid out once for all.
+    const TreeListUpdate update(*dxTreeList2);
+    dxTreeList1->Clear();
+    UpdateActionStates();
+    dxTreeList2->Clear();
+  }
   LoadFromIni(ini);
 }
