@@ -55,6 +55,9 @@ class Form : public WinControl {
   WinControl* ActiveControl() const;
 
   bool SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) override;
+  // Controls become the form's children; components without a window (image lists, actions,
+  // menus, dialogs) stand in the form and are only owned by it.
+  bool AcceptChild(Component& child) override;
 
  protected:
   void CreateParams(classlib::CreateParams& params) override;
