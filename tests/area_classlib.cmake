@@ -9,6 +9,7 @@ zentrel_test(test_classlib
   ClasslibControlsTest.cpp
   ClasslibFormResourceTest.cpp
   ClasslibActionsMenusTest.cpp
+  ClasslibPartsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/classlib_test.rc)
 target_link_libraries(test_classlib PRIVATE zentrel_classlib)
 
