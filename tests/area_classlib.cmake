@@ -10,6 +10,7 @@ zentrel_test(test_classlib
   ClasslibFormResourceTest.cpp
   ClasslibActionsMenusTest.cpp
   ClasslibPartsTest.cpp
+  ClasslibDragTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/classlib_test.rc)
 target_link_libraries(test_classlib PRIVATE zentrel_classlib)
 
