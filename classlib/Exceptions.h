@@ -46,6 +46,16 @@ class EOleException : public EOleSysError {
   std::string helpFile_;
 };
 
+// A failed Win32 call, with the system's error code.
+class EOSError : public Exception {
+ public:
+  EOSError(std::string message, DWORD errorCode) : Exception(std::move(message)), errorCode_(errorCode) {}
+  DWORD ErrorCode() const { return errorCode_; }
+
+ private:
+  DWORD errorCode_;
+};
+
 // The operating system's own text for a status, less its trailing line end and full stop;
 // "OLE error %.8x" when it has none.
 std::string OleErrorText(HRESULT status);

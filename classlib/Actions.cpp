@@ -1,0 +1,116 @@
+#include "classlib/Actions.h"
+
+#include <algorithm>
+
+#include "classlib/FormResource.h"
+#include "classlib/ImageList.h"
+
+namespace classlib {
+
+Action::Action() = default;
+
+Action::~Action() { SetActionList(nullptr); }
+
+void Action::SetCaption(const std::string& caption) {
+  if (caption_ == caption) return;
+  caption_ = caption;
+  Changed();
+}
+
+void Action::SetHint(const std::string& hint) {
+  if (hint_ == hint) return;
+  hint_ = hint;
+  Changed();
+}
+
+void Action::SetImageIndex(int index) {
+  if (imageIndex_ == index) return;
+  imageIndex_ = index;
+  Changed();
+}
+
+void Action::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  Changed();
+}
+
+void Action::SetVisible(bool visible) {
+  if (visible_ == visible) return;
+  visible_ = visible;
+  Changed();
+}
+
+void Action::SetHelpContext(DWORD context) {
+  if (helpContext_ == context) return;
+  helpContext_ = context;
+  Changed();
+}
+
+ActionList* Action::GetActionList() const { return list_.Get(); }
+
+void Action::SetActionList(ActionList* list) {
+  if (list_ == list) return;
+  if (ActionList* old = list_.Get()) {
+    auto& actions = old->actions_;
+    actions.erase(std::remove_if(actions.begin(), actions.end(),
+                                 [this](const ComponentRef<Action>& a) { return !a || a.Get() == this; }),
+                  actions.end());
+  }
+  list_ = list;
+  if (list) list->actions_.push_back(this);
+}
+
+bool Action::Execute() {
+  if (!enabled_ || !OnExecute) return false;
+  OnExecute(*this);
+  return true;
+}
+
+void Action::AddClient(Component& client, std::function<void()> changed) {
+  RemoveClient(client);
+  clients_.push_back({&client, std::move(changed)});
+}
+
+void Action::RemoveClient(Component& client) {
+  clients_.erase(std::remove_if(clients_.begin(), clients_.end(),
+                                [&](const Client& c) { return !c.client || c.client.Get() == &client; }),
+                 clients_.end());
+}
+
+void Action::Changed() {
+  // A client may unlink itself while it is told; work on a copy.
+  const std::vector<Client> clients = clients_;
+  for (const Client& c : clients)
+    if (c.client) c.changed();
+}
+
+bool Action::SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) {
+  if (name == "Caption") SetCaption(reader.String(value));
+  else if (name == "Hint") SetHint(reader.String(value));
+  else if (name == "ImageIndex") SetImageIndex(reader.Integer(value));
+  else if (name == "Enabled") SetEnabled(reader.Boolean(value));
+  else if (name == "Visible") SetVisible(reader.Boolean(value));
+  else if (name == "HelpContext") SetHelpContext(static_cast<DWORD>(reader.Integer(value)));
+  else if (name == "OnExecute") OnExecute = reader.Handler<NotifyEvent>(value);
+  else return Component::SetProperty(name, value, reader);
+  return true;
+}
+
+ImageList* ActionList::Images() const { return images_.Get(); }
+void ActionList::SetImages(ImageList* images) { images_ = images; }
+
+bool ActionList::SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) {
+  if (name == "Images") SetImages(reader.Reference<ImageList>(value));
+  else return Component::SetProperty(name, value, reader);
+  return true;
+}
+
+bool ActionList::AcceptChild(Component& child) {
+  auto* action = dynamic_cast<Action*>(&child);
+  if (!action) return false;
+  action->SetActionList(this);
+  return true;
+}
+
+}  // namespace classlib

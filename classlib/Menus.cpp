@@ -1,0 +1,245 @@
+#include "classlib/Menus.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "classlib/Actions.h"
+#include "classlib/Application.h"
+#include "classlib/FormResource.h"
+#include "classlib/ImageList.h"
+
+namespace classlib {
+
+namespace {
+
+std::map<UINT, MenuItem*>& Commands() {
+  static std::map<UINT, MenuItem*> commands;
+  return commands;
+}
+
+UINT NewCommand(MenuItem* item) {
+  static UINT next = 100;
+  auto& commands = Commands();
+  // Command numbers are 16 bits in WM_COMMAND; numbers of freed items come round again.
+  for (;;) {
+    const UINT id = next;
+    next = next >= 0xFFF0 ? 100 : next + 1;
+    if (!commands.count(id)) {
+      commands[id] = item;
+      return id;
+    }
+  }
+}
+
+PopupMenu::Tracker& CurrentTracker() {
+  static PopupMenu::Tracker tracker;
+  return tracker;
+}
+
+LRESULT CALLBACK CommandWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && HIWORD(wParam) == 0 && lParam == 0) {
+    try {
+      if (MenuItem* item = MenuItem::FromCommand(LOWORD(wParam))) item->Click();
+    } catch (...) {
+      Application::HandleException();
+    }
+    return 0;
+  }
+  return DefWindowProcA(window, msg, wParam, lParam);
+}
+
+struct MenuDeleter {
+  void operator()(HMENU menu) const { DestroyMenu(menu); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------- MenuItem ---
+
+MenuItem::MenuItem() : command_(NewCommand(this)) {}
+
+MenuItem::~MenuItem() {
+  if (parent_) parent_->Remove(*this);
+  for (MenuItem* child : items_) child->parent_ = nullptr;
+  Commands().erase(command_);
+}
+
+MenuItem* MenuItem::FromCommand(UINT command) {
+  auto it = Commands().find(command);
+  return it == Commands().end() ? nullptr : it->second;
+}
+
+Action* MenuItem::GetAction() const { return action_.Get(); }
+
+void MenuItem::SetAction(Action* action) {
+  if (action_ == action) return;
+  if (action_) action_->RemoveClient(*this);
+  action_ = action;
+  if (action) {
+    action->AddClient(*this, [this] { ActionChanged(); });
+    ActionChanged();
+  }
+}
+
+void MenuItem::ActionChanged() {
+  if (!action_) return;
+  caption_ = action_->Caption();
+  hint_ = action_->Hint();
+  imageIndex_ = action_->ImageIndex();
+  enabled_ = action_->Enabled();
+  visible_ = action_->Visible();
+  helpContext_ = action_->HelpContext();
+}
+
+void MenuItem::Add(MenuItem& item) {
+  if (&item == this) throw Exception("A menu item cannot hold itself");
+  if (item.parent_) item.parent_->Remove(item);
+  items_.push_back(&item);
+  item.parent_ = this;
+}
+
+void MenuItem::Remove(MenuItem& item) {
+  items_.erase(std::remove(items_.begin(), items_.end(), &item), items_.end());
+  item.parent_ = nullptr;
+}
+
+PopupMenu* MenuItem::Menu() const {
+  const MenuItem* top = this;
+  while (top->parent_) top = top->parent_;
+  return top->menu_;
+}
+
+void MenuItem::Click() {
+  if (action_)
+    action_->Execute();
+  else if (OnClick)
+    OnClick(*this);
+}
+
+bool MenuItem::SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) {
+  if (name == "Caption") SetCaption(reader.String(value));
+  else if (name == "Hint") SetHint(reader.String(value));
+  else if (name == "ImageIndex") SetImageIndex(reader.Integer(value));
+  else if (name == "Enabled") SetEnabled(reader.Boolean(value));
+  else if (name == "Visible") SetVisible(reader.Boolean(value));
+  else if (name == "HelpContext") SetHelpContext(static_cast<DWORD>(reader.Integer(value)));
+  else if (name == "AutoHotkeys") SetAutoHotkeys(reader.Boolean(value));
+  else if (name == "Action") SetAction(reader.Reference<Action>(value));
+  else if (name == "OnClick") OnClick = reader.Handler<NotifyEvent>(value);
+  else return Component::SetProperty(name, value, reader);
+  return true;
+}
+
+bool MenuItem::AcceptChild(Component& child) {
+  auto* item = dynamic_cast<MenuItem*>(&child);
+  if (!item) return false;
+  Add(*item);
+  return true;
+}
+
+// --------------------------------------------------------------------------- PopupMenu ---
+
+PopupMenu::PopupMenu() : root_(MakeOwned<MenuItem>()) { root_->menu_ = this; }
+
+PopupMenu::~PopupMenu() = default;
+
+ImageList* PopupMenu::Images() const { return images_.Get(); }
+void PopupMenu::SetImages(ImageList* images) { images_ = images; }
+
+PopupMenu::Tracker PopupMenu::SetTracker(Tracker tracker) { return std::exchange(CurrentTracker(), std::move(tracker)); }
+
+HWND PopupMenu::CommandWindow() {
+  static HWND window = [] {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = CommandWindowProc;
+    wc.hInstance = Application::Module();
+    wc.lpszClassName = "Zentrel.MenuCommands";
+    RegisterClassExA(&wc);
+    return CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+  }();
+  if (!IsWindow(window)) throw Exception("The menu command window is gone");
+  return window;
+}
+
+void PopupMenu::Build(HMENU menu, MenuItem& parent) {
+  for (MenuItem* item : parent.items_) {
+    if (!item->Visible()) continue;
+    if (item->Caption() == "-") {
+      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    const UINT state = item->Enabled() ? MF_ENABLED : MF_GRAYED;
+    if (item->Count() > 0) {
+      HMENU sub = CreatePopupMenu();
+      Build(sub, *item);
+      AppendMenuA(menu, MF_POPUP | MF_STRING | state, reinterpret_cast<UINT_PTR>(sub), item->Caption().c_str());
+    } else {
+      AppendMenuA(menu, MF_STRING | state, item->Command(), item->Caption().c_str());
+    }
+    ImageList* images = images_.Get();
+    if (images && item->ImageIndex() >= 0 && item->ImageIndex() < images->Count()) {
+      HDC screen = GetDC(nullptr);
+      HDC dc = CreateCompatibleDC(screen);
+      HBITMAP bitmap = CreateCompatibleBitmap(screen, images->Width(), images->Height());
+      ReleaseDC(nullptr, screen);
+      HGDIOBJ old = SelectObject(dc, bitmap);
+      RECT r{0, 0, images->Width(), images->Height()};
+      FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
+      images->Draw(dc, item->ImageIndex(), 0, 0);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      bitmaps_.emplace_back(bitmap, [](void* b) { DeleteObject(static_cast<HBITMAP>(b)); });
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_BITMAP;
+      info.hbmpItem = bitmap;
+      SetMenuItemInfoA(menu, static_cast<UINT>(GetMenuItemCount(menu) - 1), TRUE, &info);
+    }
+  }
+}
+
+void PopupMenu::Popup(int x, int y, Component& component) {
+  popupComponent_ = &component;
+  Popup(x, y);
+}
+
+void PopupMenu::Popup(int x, int y) {
+  if (OnPopup) OnPopup(*this);
+  const HWND owner = CommandWindow();
+  std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter> menu(CreatePopupMenu());
+  if (!menu) RaiseLastOSError("Cannot make the popup menu " + Name());
+  bitmaps_.clear();
+  Build(menu.get(), *root_);
+  menu_ = menu.get();
+  struct Closed {
+    PopupMenu& m;
+    ~Closed() { m.menu_ = nullptr; }
+  } closed{*this};
+  UINT command = 0;
+  if (const Tracker& tracker = CurrentTracker())
+    command = tracker(menu.get(), POINT{x, y}, owner);
+  else
+    command = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, x, y, 0,
+                                               owner, nullptr));
+  // As the system does for a chosen entry: the command comes through the queue.
+  if (command) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+}
+
+bool PopupMenu::SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) {
+  if (name == "Images") SetImages(reader.Reference<ImageList>(value));
+  else if (name == "AutoPopup") SetAutoPopup(reader.Boolean(value));
+  else if (name == "OnPopup") OnPopup = reader.Handler<NotifyEvent>(value);
+  else return Component::SetProperty(name, value, reader);
+  return true;
+}
+
+bool PopupMenu::AcceptChild(Component& child) {
+  auto* item = dynamic_cast<MenuItem*>(&child);
+  if (!item) return false;
+  root_->Add(*item);
+  return true;
+}
+
+}  // namespace classlib

@@ -1,0 +1,665 @@
+// The system list view and tree view that show a tree list's rows.
+#include <windows.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "classlib/Application.h"
+#include "classlib/Com.h"
+#include "classlib/Drag.h"
+#include "classlib/ImageList.h"
+#include "classlib/TreeListParts.h"
+
+namespace classlib {
+
+namespace {
+
+// Posted to a list pane: bring the system's focus and selection back in step with the model
+// once the list view has finished its own keyboard handling.
+constexpr UINT kResyncFocus = WM_APP + 0x51;
+// Posted to a list pane after the user resized column wParam.
+constexpr UINT kColumnResized = WM_APP + 0x52;
+
+void CopyText(const std::string& text, char* buffer, int size) {
+  if (buffer && size > 0) lstrcpynA(buffer, text.c_str(), size);
+}
+
+void CopyText(const std::string& text, wchar_t* buffer, int size) {
+  if (!buffer || size <= 0) return;
+  const std::wstring wide = ToWide(text);
+  const size_t n = std::min(wide.size(), static_cast<size_t>(size - 1));
+  std::copy_n(wide.begin(), n, buffer);
+  buffer[n] = L'\0';
+}
+
+// The image a row shows: its selected image while it is the focused row.
+int ImageOf(const TreeListNode& node) { return node.Focused() ? node.SelectedIndex() : node.ImageIndex(); }
+
+}  // namespace
+
+// ---- TreeListPane ------------------------------------------------------------------------------
+
+TreeListPane::TreeListPane(TreeList& list) : TreeListPart(list) { SetAlign(Align::Client); }
+
+TreeListPane::~TreeListPane() = default;
+
+void TreeListPane::CreateParams(classlib::CreateParams& params) {
+  WinControl::CreateParams(params);
+  params.style |= WS_TABSTOP;
+  params.exStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TreeListPane::HandleCreated() {
+  AddHint();
+  if (list_.Model().UpdateLockCount() > 0) SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+}
+
+HIMAGELIST TreeListPane::ImageHandle() const {
+  ImageList* images = list_.Images();
+  return images ? images->Handle() : nullptr;
+}
+
+void TreeListPane::AddHint() {
+  if (!list_.ShowHint() || list_.Hint().empty()) return;
+  HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                             Application::Module(), nullptr);
+  if (!tip) return;  // a list without its hint still works
+  TTTOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V1_SIZE;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = Handle();
+  tool.uId = reinterpret_cast<UINT_PTR>(Handle());
+  tool.lpszText = const_cast<char*>(list_.Hint().c_str());
+  SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TreeListPane::NodeRemoving(TreeListNode& node, TreeListNode*, int) { list_.Forget(node); }
+
+void TreeListPane::Clearing() { list_.ForgetAll(); }
+
+void TreeListPane::UpdateLockChanged(bool locked) {
+  if (!HandleAllocated()) return;
+  SendMessageA(Handle(), WM_SETREDRAW, locked ? FALSE : TRUE, 0);
+  if (!locked) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+void TreeListPane::WndProc(Message& m) {
+  switch (m.msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: {
+      if (DragManager::HandleMessage(*this, m)) return;
+      const POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+      if (SystemPress(m.msg, p)) {
+        if (list_.Editing()) list_.PostEditor();
+        ::SetFocus(Handle());
+        DefaultHandler(m);
+        return;
+      }
+      list_.PaneMouse(m.msg, p);
+      return;
+    }
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_MOUSEWHEEL:
+      if (list_.Editing()) list_.PostEditor();
+      break;
+    case CN_NOTIFY: {
+      LRESULT result = 0;
+      if (Notify(*reinterpret_cast<NMHDR*>(m.lParam), result)) {
+        m.result = result;
+        return;
+      }
+      m.result = 0;
+      return;
+    }
+    case CN_KEYDOWN:
+      // Tab order is the list's: the pane is only its inside.
+      m.result = list_.Perform(CN_KEYDOWN, m.wParam, m.lParam);
+      return;
+    case WM_KEYDOWN:
+      if (m.wParam == VK_F2 && list_.HasOption(TreeListOption::Editing)) {
+        TreeListNode* node = list_.FocusedNode();
+        for (int i = 0; node && i < list_.ColumnCount(); ++i)
+          if (list_.Columns(i)->CanEdit() && list_.ShowEditor(*node, *list_.Columns(i))) return;
+      }
+      break;
+    default:
+      break;
+  }
+  WinControl::WndProc(m);
+}
+
+// ---- TreeListListPane --------------------------------------------------------------------------
+
+void TreeListListPane::CreateParams(classlib::CreateParams& params) {
+  TreeListPane::CreateParams(params);
+  params.systemClass = WC_LISTVIEWA;
+  params.style |= LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+  if (!list_.ShowHeader()) params.style |= LVS_NOCOLUMNHEADER;
+}
+
+void TreeListListPane::HandleCreated() {
+  TreeListPane::HandleCreated();
+  DWORD ex = LVS_EX_LABELTIP;
+  if (list_.HasOption(TreeListOption::RowSelect)) ex |= LVS_EX_FULLROWSELECT;
+  if (list_.HasOption(TreeListOption::ColumnMoving)) ex |= LVS_EX_HEADERDRAGDROP;
+  SendMessageA(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, ex, ex);
+  ImagesChanged();
+  ColumnsChanged();
+  CountChanged();
+}
+
+HWND TreeListListPane::Header() const {
+  return HandleAllocated() ? reinterpret_cast<HWND>(SendMessageA(const_cast<TreeListListPane*>(this)->Handle(), LVM_GETHEADER, 0, 0))
+                           : nullptr;
+}
+
+void TreeListListPane::ImagesChanged() {
+  if (HandleAllocated()) SendMessageA(Handle(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(ImageHandle()));
+}
+
+void TreeListListPane::ColumnsChanged() {
+  if (!HandleAllocated()) return;
+  const HWND view = Handle();
+  while (SendMessageA(view, LVM_DELETECOLUMN, 0, 0)) {
+  }
+  for (int i = 0; i < list_.ColumnCount(); ++i) {
+    TreeListColumn& column = *list_.Columns(i);
+    LVCOLUMNA c{};
+    c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    c.fmt = LVCFMT_LEFT;
+    c.cx = std::max(column.Width(), column.MinWidth());
+    c.pszText = const_cast<char*>(column.Caption().c_str());
+    SendMessageA(view, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&c));
+    // The alignment is the header's alone: the cells stay left-aligned.
+    if (HWND header = Header()) {
+      HDITEMA item{};
+      item.mask = HDI_FORMAT;
+      SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      item.fmt &= ~HDF_JUSTIFYMASK;
+      switch (column.GetHeaderAlignment()) {
+        case HeaderAlignment::Left: item.fmt |= HDF_LEFT; break;
+        case HeaderAlignment::Center: item.fmt |= HDF_CENTER; break;
+        case HeaderAlignment::Right: item.fmt |= HDF_RIGHT; break;
+      }
+      SendMessageA(header, HDM_SETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    }
+  }
+  FitColumns();
+}
+
+void TreeListListPane::FitColumns(int fixed) {
+  if (!list_.HasOption(TreeListOption::AutoWidth) || fitting_ || !HandleAllocated()) return;
+  const int n = list_.ColumnCount();
+  if (n == 0) return;
+  fitting_ = true;
+  const HWND view = Handle();
+  RECT client{};
+  GetClientRect(view, &client);
+  std::vector<int> widths(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) widths[static_cast<size_t>(i)] = static_cast<int>(SendMessageA(view, LVM_GETCOLUMNWIDTH, i, 0));
+  std::int64_t room = client.right - client.left;
+  std::int64_t total = 0;
+  int last = -1;
+  for (int i = 0; i < n; ++i) {
+    if (i == fixed) {
+      room -= widths[static_cast<size_t>(i)];
+      continue;
+    }
+    total += widths[static_cast<size_t>(i)];
+    last = i;
+  }
+  if (last >= 0 && total > 0 && room > 0) {
+    std::int64_t left = room;
+    for (int i = 0; i < n; ++i) {
+      if (i == fixed) continue;
+      const int minimum = list_.Columns(i)->MinWidth();
+      std::int64_t w = i == last ? left : widths[static_cast<size_t>(i)] * room / total;
+      w = std::max<std::int64_t>(w, minimum);
+      left -= w;
+      widths[static_cast<size_t>(i)] = static_cast<int>(std::min<std::int64_t>(w, INT32_MAX));
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    SendMessageA(view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), MAKELPARAM(widths[static_cast<size_t>(i)], 0));
+    list_.Columns(i)->width_ = widths[static_cast<size_t>(i)];
+  }
+  fitting_ = false;
+}
+
+bool TreeListListPane::ColumnSpan(int column, int& left, int& right) const {
+  if (!HandleAllocated() || column < 0 || column >= list_.ColumnCount()) return false;
+  const HWND view = const_cast<TreeListListPane*>(this)->Handle();
+  const int n = list_.ColumnCount();
+  std::vector<int> order(static_cast<size_t>(n));
+  if (!SendMessageA(view, LVM_GETCOLUMNORDERARRAY, n, reinterpret_cast<LPARAM>(order.data())))
+    for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  // The rows' left edge moves with the horizontal scroll position.
+  POINT origin{};
+  SendMessageA(view, LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin));
+  int x = -origin.x;
+  for (int c : order) {
+    const int w = static_cast<int>(SendMessageA(view, LVM_GETCOLUMNWIDTH, c, 0));
+    if (c == column) {
+      left = x;
+      right = x + w;
+      return true;
+    }
+    x += w;
+  }
+  return false;
+}
+
+TreeListNode* TreeListListPane::NodeAt(POINT p) {
+  if (!HandleAllocated() || list_.Count() == 0) return nullptr;
+  const HWND view = Handle();
+  RECT client{};
+  GetClientRect(view, &client);
+  if (!PtInRect(&client, p)) return nullptr;
+  const int top = static_cast<int>(SendMessageA(view, LVM_GETTOPINDEX, 0, 0));
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  if (!SendMessageA(view, LVM_GETITEMRECT, static_cast<WPARAM>(top), reinterpret_cast<LPARAM>(&row))) return nullptr;
+  const int height = row.bottom - row.top;
+  if (height <= 0 || p.y < row.top) return nullptr;  // over the header
+  return list_.Items(top + (p.y - row.top) / height);
+}
+
+int TreeListListPane::ColumnAt(POINT p) {
+  for (int i = 0; i < list_.ColumnCount(); ++i) {
+    int left = 0, right = 0;
+    if (ColumnSpan(i, left, right) && p.x >= left && p.x < right) return i;
+  }
+  return -1;
+}
+
+bool TreeListListPane::CellRect(TreeListNode& node, int column, RECT& rect) {
+  if (!HandleAllocated() || node.Parent()) return false;
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  if (!SendMessageA(Handle(), LVM_GETITEMRECT, static_cast<WPARAM>(node.Index()), reinterpret_cast<LPARAM>(&row)))
+    return false;
+  int left = 0, right = 0;
+  if (!ColumnSpan(column, left, right)) return false;
+  rect = {left, row.top, right, row.bottom};
+  return true;
+}
+
+void TreeListListPane::CountChanged() {
+  if (!HandleAllocated()) return;
+  SendMessageA(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(list_.Count()), 0);
+  FocusChanged(list_.FocusedNode(), list_.SelectedNode());
+}
+
+void TreeListListPane::NodeInserted(TreeListNode& node) {
+  if (!node.Parent()) CountChanged();
+}
+
+void TreeListListPane::NodeRemoving(TreeListNode& node, TreeListNode* parent, int index) {
+  TreeListPane::NodeRemoving(node, parent, index);
+  if (!parent) CountChanged();
+}
+
+void TreeListListPane::NodeChanged(TreeListNode& node) {
+  if (!HandleAllocated() || node.Parent()) return;
+  const int index = node.Index();
+  SendMessageA(Handle(), LVM_REDRAWITEMS, static_cast<WPARAM>(index), static_cast<LPARAM>(index));
+}
+
+void TreeListListPane::FocusChanged(TreeListNode* focused, TreeListNode* selected) {
+  if (!HandleAllocated()) return;
+  const HWND view = Handle();
+  syncing_ = true;
+  LVITEMA state{};
+  state.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+  state.state = 0;
+  SendMessageA(view, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+  auto set = [&](TreeListNode* node, UINT flag) {
+    if (!node || node->Parent()) return;
+    const int index = node->Index();
+    if (index < 0) return;
+    LVITEMA item{};
+    item.stateMask = flag;
+    item.state = flag;
+    SendMessageA(view, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  };
+  set(focused, LVIS_FOCUSED);
+  set(selected, LVIS_SELECTED);
+  syncing_ = false;
+  InvalidateRect(view, nullptr, FALSE);  // the focused row shows its selected image
+}
+
+void TreeListListPane::MakeVisible(TreeListNode& node) {
+  if (HandleAllocated() && !node.Parent())
+    SendMessageA(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(node.Index()), FALSE);
+}
+
+void TreeListListPane::Clearing() {
+  TreeListPane::Clearing();
+  if (HandleAllocated()) SendMessageA(Handle(), LVM_SETITEMCOUNT, 0, 0);
+}
+
+bool TreeListListPane::Notify(NMHDR& header, LRESULT& result) {
+  switch (header.code) {
+    case LVN_GETDISPINFOA:
+    case LVN_GETDISPINFOW: {
+      // The two forms differ only in the text's character type.
+      auto& item = reinterpret_cast<NMLVDISPINFOA&>(header).item;
+      TreeListNode* node = list_.Items(item.iItem);
+      if (!node) return true;
+      if (item.mask & LVIF_TEXT) {
+        const std::string& text = node->Text(item.iSubItem);
+        if (header.code == LVN_GETDISPINFOA)
+          CopyText(text, item.pszText, item.cchTextMax);
+        else
+          CopyText(text, reinterpret_cast<wchar_t*>(item.pszText), item.cchTextMax);
+      }
+      if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0) item.iImage = ImageOf(*node);
+      return true;
+    }
+    case LVN_ITEMCHANGED:
+    case LVN_ODSTATECHANGED: {
+      if (syncing_) return true;
+      const int index = static_cast<int>(SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+      if (TreeListNode* node = list_.Items(index); node && node != list_.FocusedNode()) list_.SetFocusedNode(node);
+      PostMessageA(Handle(), kResyncFocus, 0, 0);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool TreeListListPane::HeaderNotify(NMHEADERA& header, LRESULT& result) {
+  const int index = header.iItem;
+  TreeListColumn* column = list_.Columns(index);
+  switch (header.hdr.code) {
+    case HDN_BEGINTRACKA:
+    case HDN_BEGINTRACKW:
+    case HDN_DIVIDERDBLCLICKA:
+    case HDN_DIVIDERDBLCLICKW:
+      if (list_.Editing()) list_.PostEditor();
+      if (!list_.HasOption(TreeListOption::ColumnSizing)) {
+        result = TRUE;
+        return true;
+      }
+      return false;
+    case HDN_BEGINDRAG:
+      if (list_.Editing()) list_.PostEditor();
+      if (column && column->DisableDragging()) {
+        result = TRUE;
+        return true;
+      }
+      return false;
+    case HDN_ITEMCHANGINGA:
+    case HDN_ITEMCHANGINGW:
+      // HDITEMA and HDITEMW begin alike: mask, then the width.
+      if (column && header.pitem && (header.pitem->mask & HDI_WIDTH) && header.pitem->cxy < column->MinWidth())
+        header.pitem->cxy = column->MinWidth();
+      return false;
+    case HDN_ENDTRACKA:
+    case HDN_ENDTRACKW:
+      PostMessageA(Handle(), kColumnResized, static_cast<WPARAM>(index), 0);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void TreeListListPane::WndProc(Message& m) {
+  switch (m.msg) {
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(m.lParam);
+      LRESULT result = 0;
+      if (header->hwndFrom == Header() && HeaderNotify(*reinterpret_cast<NMHEADERA*>(header), result)) {
+        m.result = result;
+        return;
+      }
+      break;
+    }
+    case WM_SIZE:
+      TreeListPane::WndProc(m);
+      FitColumns();
+      return;
+    case kResyncFocus:
+      FocusChanged(list_.FocusedNode(), list_.SelectedNode());
+      return;
+    case kColumnResized: {
+      const int index = static_cast<int>(m.wParam);
+      for (int i = 0; i < list_.ColumnCount(); ++i) {
+        const int w = static_cast<int>(SendMessageA(Handle(), LVM_GETCOLUMNWIDTH, i, 0));
+        const int minimum = list_.Columns(i)->MinWidth();
+        if (w < minimum) SendMessageA(Handle(), LVM_SETCOLUMNWIDTH, i, MAKELPARAM(minimum, 0));
+        list_.Columns(i)->width_ = std::max(w, minimum);
+      }
+      FitColumns(index);
+      return;
+    }
+    default:
+      break;
+  }
+  TreeListPane::WndProc(m);
+}
+
+// ---- TreeListTreePane --------------------------------------------------------------------------
+
+void TreeListTreePane::CreateParams(classlib::CreateParams& params) {
+  TreeListPane::CreateParams(params);
+  params.systemClass = WC_TREEVIEWA;
+  params.style |= TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP;
+  if (list_.ShowLines())
+    params.style |= TVS_HASLINES;
+  else if (list_.HasOption(TreeListOption::RowSelect))
+    params.style |= TVS_FULLROWSELECT;
+}
+
+void TreeListTreePane::HandleCreated() {
+  TreeListPane::HandleCreated();
+  SendMessageA(Handle(), TVM_SETLINECOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_GRAYTEXT)));
+  ImagesChanged();
+  items_.clear();
+  TreeListModel& model = list_.Model();
+  syncing_ = true;
+  for (int i = 0; i < model.Count(); ++i) InsertItem(*model.Items(i));
+  syncing_ = false;
+  FocusChanged(model.FocusedNode(), model.SelectedNode());
+}
+
+void TreeListTreePane::ImagesChanged() {
+  if (HandleAllocated()) SendMessageA(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(ImageHandle()));
+}
+
+HTREEITEM TreeListTreePane::ItemOf(TreeListNode* node) const {
+  if (!node) return nullptr;
+  auto it = items_.find(node);
+  return it == items_.end() ? nullptr : it->second;
+}
+
+void TreeListTreePane::InsertItem(TreeListNode& node) {
+  TreeListNode* parent = node.Parent();
+  HTREEITEM parentItem = parent ? ItemOf(parent) : TVI_ROOT;
+  if (!parentItem) return;
+  const int index = node.Index();
+  TreeListNode* before = parent ? parent->Items(index - 1) : list_.Items(index - 1);
+  TVINSERTSTRUCTA insert{};
+  insert.hParent = parentItem;
+  insert.hInsertAfter = before ? ItemOf(before) : TVI_FIRST;
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+  insert.item.pszText = LPSTR_TEXTCALLBACKA;
+  insert.item.iImage = I_IMAGECALLBACK;
+  insert.item.iSelectedImage = I_IMAGECALLBACK;
+  insert.item.lParam = reinterpret_cast<LPARAM>(&node);
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+  if (!item) return;
+  items_[&node] = item;
+  for (int i = 0; i < node.Count(); ++i) InsertItem(*node.Items(i));
+  if (node.Expanded()) SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+  // A child added to an expanded row shows at once.
+  if (parent && parent->Expanded()) SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parentItem));
+}
+
+void TreeListTreePane::Forget(TreeListNode& node) {
+  items_.erase(&node);
+  for (int i = 0; i < node.Count(); ++i) Forget(*node.Items(i));
+}
+
+void TreeListTreePane::NodeInserted(TreeListNode& node) {
+  if (!HandleAllocated()) return;
+  syncing_ = true;
+  InsertItem(node);
+  syncing_ = false;
+}
+
+void TreeListTreePane::NodeRemoving(TreeListNode& node, TreeListNode* parent, int index) {
+  TreeListPane::NodeRemoving(node, parent, index);
+  if (!HandleAllocated()) return;
+  if (HTREEITEM item = ItemOf(&node)) {
+    syncing_ = true;
+    SendMessageA(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+    syncing_ = false;
+  }
+  Forget(node);
+}
+
+void TreeListTreePane::NodeChanged(TreeListNode& node) {
+  HTREEITEM item = ItemOf(&node);
+  if (!HandleAllocated() || !item) return;
+  TVITEMA it{};
+  it.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  it.hItem = item;
+  it.pszText = LPSTR_TEXTCALLBACKA;
+  it.iImage = I_IMAGECALLBACK;
+  it.iSelectedImage = I_IMAGECALLBACK;
+  SendMessageA(Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+}
+
+void TreeListTreePane::NodeExpanded(TreeListNode& node) {
+  HTREEITEM item = ItemOf(&node);
+  if (syncing_ || !HandleAllocated() || !item) return;
+  syncing_ = true;
+  SendMessageA(Handle(), TVM_EXPAND, node.Expanded() ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
+  syncing_ = false;
+}
+
+void TreeListTreePane::FocusChanged(TreeListNode* focused, TreeListNode*) {
+  if (!HandleAllocated()) return;
+  syncing_ = true;
+  // The caret follows the focused row; a row that may not be selected is drawn as unselected.
+  SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(ItemOf(focused)));
+  syncing_ = false;
+  InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void TreeListTreePane::MakeVisible(TreeListNode& node) {
+  if (HTREEITEM item = ItemOf(&node); item && HandleAllocated())
+    SendMessageA(Handle(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+}
+
+void TreeListTreePane::Clearing() {
+  TreeListPane::Clearing();
+  if (HandleAllocated()) {
+    syncing_ = true;
+    SendMessageA(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    syncing_ = false;
+  }
+  items_.clear();
+}
+
+TreeListNode* TreeListTreePane::NodeAt(POINT p) {
+  if (!HandleAllocated()) return nullptr;
+  TVHITTESTINFO hit{};
+  hit.pt = p;
+  SendMessageA(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  if (!hit.hItem || !(hit.flags & (TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON | TVHT_ONITEMRIGHT)))
+    return nullptr;
+  TVITEMA it{};
+  it.mask = TVIF_PARAM;
+  it.hItem = hit.hItem;
+  if (!SendMessageA(Handle(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it))) return nullptr;
+  return reinterpret_cast<TreeListNode*>(it.lParam);
+}
+
+bool TreeListTreePane::SystemPress(UINT msg, POINT p) {
+  if (msg != WM_LBUTTONDOWN && msg != WM_LBUTTONDBLCLK) return false;
+  TVHITTESTINFO hit{};
+  hit.pt = p;
+  SendMessageA(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  return hit.hItem && (hit.flags & TVHT_ONITEMBUTTON);
+}
+
+void TreeListTreePane::WndProc(Message& m) {
+  if (m.msg == WM_LBUTTONDBLCLK && !DragManager::HandleMessage(*this, m)) {
+    // The row is focused and told about first; then the tree opens or closes it.
+    const POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+    if (!SystemPress(m.msg, p)) list_.PaneMouse(m.msg, p);
+    DefaultHandler(m);
+    return;
+  }
+  if (m.msg == WM_DESTROY) items_.clear();
+  TreeListPane::WndProc(m);
+}
+
+bool TreeListTreePane::Notify(NMHDR& header, LRESULT& result) {
+  switch (header.code) {
+    case TVN_GETDISPINFOA:
+    case TVN_GETDISPINFOW: {
+      auto& item = reinterpret_cast<NMTVDISPINFOA&>(header).item;
+      auto* node = reinterpret_cast<TreeListNode*>(item.lParam);
+      if (!node) return true;
+      if (item.mask & TVIF_TEXT) {
+        if (header.code == TVN_GETDISPINFOA)
+          CopyText(node->Text(0), item.pszText, item.cchTextMax);
+        else
+          CopyText(node->Text(0), reinterpret_cast<wchar_t*>(item.pszText), item.cchTextMax);
+      }
+      if (item.mask & TVIF_IMAGE) item.iImage = node->ImageIndex();
+      if (item.mask & TVIF_SELECTEDIMAGE) item.iSelectedImage = node->SelectedIndex();
+      return true;
+    }
+    case TVN_SELCHANGEDA:
+    case TVN_SELCHANGEDW: {
+      if (syncing_) return true;
+      auto* node = reinterpret_cast<TreeListNode*>(reinterpret_cast<NMTREEVIEWA&>(header).itemNew.lParam);
+      if (list_.Editing()) list_.PostEditor();
+      list_.SetFocusedNode(node);
+      return true;
+    }
+    case TVN_ITEMEXPANDEDA:
+    case TVN_ITEMEXPANDEDW: {
+      if (syncing_) return true;
+      const auto& tree = reinterpret_cast<NMTREEVIEWA&>(header);
+      if (auto* node = reinterpret_cast<TreeListNode*>(tree.itemNew.lParam)) {
+        syncing_ = true;
+        node->SetExpanded((tree.action & TVE_EXPAND) != 0);
+        syncing_ = false;
+      }
+      return true;
+    }
+    case NM_CUSTOMDRAW: {
+      auto& draw = reinterpret_cast<NMTVCUSTOMDRAW&>(header);
+      if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) {
+        result = CDRF_NOTIFYITEMDRAW;
+        return true;
+      }
+      if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+        auto* node = reinterpret_cast<TreeListNode*>(draw.nmcd.lItemlParam);
+        if (node && node->Focused() && !node->Selected()) {
+          draw.clrText = GetSysColor(COLOR_WINDOWTEXT);
+          draw.clrTextBk = GetSysColor(COLOR_WINDOW);
+        }
+        result = CDRF_DODEFAULT;
+        return true;
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace classlib

@@ -1,0 +1,168 @@
+// The windows a TreeList is made of; only TreeList's own files use them. The pane is the system
+// list view or tree view that fills the list; the spin editor sits over a cell while it is
+// edited. Each is a control owned by the list, so the drag manager, which finds the nearest
+// control under the mouse, hands drags over them on to the list itself.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <unordered_map>
+
+#include "classlib/TreeList.h"
+
+namespace classlib {
+
+// Hands drags over a part on to its list, in the list's client coordinates.
+template <class Base>
+class TreeListPart : public Base {
+ public:
+  explicit TreeListPart(TreeList& list) : list_(list) {}
+  bool DragOver(Control& source, int x, int y, DragState state) override {
+    const POINT p = ToList(x, y);
+    return list_.DragOver(source, p.x, p.y, state);
+  }
+  void DragDrop(Control& source, int x, int y) override {
+    const POINT p = ToList(x, y);
+    list_.DragDrop(source, p.x, p.y);
+  }
+
+ protected:
+  POINT ToList(int x, int y) const { return list_.ScreenToClient(this->ClientToScreen(POINT{x, y})); }
+  TreeList& list_;
+};
+
+class TreeListPane : public TreeListPart<WinControl>, public TreeListView {
+ public:
+  explicit TreeListPane(TreeList& list);
+  ~TreeListPane() override;
+
+  // In the pane's client coordinates.
+  virtual TreeListNode* NodeAt(POINT p) = 0;
+  // The column whose cell is at a point, or -1.
+  virtual int ColumnAt(POINT p) { return -1; }
+  // A cell's rectangle in the pane's client coordinates; false when it is not shown.
+  virtual bool CellRect(TreeListNode& node, int column, RECT& rect) { return false; }
+  virtual void ColumnsChanged() {}
+  virtual void ImagesChanged() = 0;
+
+  // TreeListView: the parts every pane shares.
+  void NodeRemoving(TreeListNode& node, TreeListNode* parent, int index) override;
+  void Clearing() override;
+  void UpdateLockChanged(bool locked) override;
+
+ protected:
+  void CreateParams(classlib::CreateParams& params) override;
+  void WndProc(Message& message) override;
+  void HandleCreated() override;
+  // The pane's own notifications (reflected by the list as CN_NOTIFY).
+  virtual bool Notify(NMHDR& header, LRESULT& result) = 0;
+  // True for a press that the system control handles itself (a tree's expand button).
+  virtual bool SystemPress(UINT msg, POINT p) { return false; }
+  HIMAGELIST ImageHandle() const;
+  void AddHint();
+
+  // Set while the pane brings the system control in step with the model, whose echoes
+  // (selection and expansion notifications) must not go back to the model.
+  bool syncing_ = false;
+};
+
+class TreeListListPane : public TreeListPane {
+ public:
+  using TreeListPane::TreeListPane;
+
+  TreeListNode* NodeAt(POINT p) override;
+  int ColumnAt(POINT p) override;
+  bool CellRect(TreeListNode& node, int column, RECT& rect) override;
+  void ColumnsChanged() override;
+  void ImagesChanged() override;
+
+  void NodeInserted(TreeListNode& node) override;
+  void NodeRemoving(TreeListNode& node, TreeListNode* parent, int index) override;
+  void NodeChanged(TreeListNode& node) override;
+  void NodeExpanded(TreeListNode&) override {}
+  void FocusChanged(TreeListNode* focused, TreeListNode* selected) override;
+  void MakeVisible(TreeListNode& node) override;
+  void Clearing() override;
+
+ protected:
+  void CreateParams(classlib::CreateParams& params) override;
+  void HandleCreated() override;
+  void WndProc(Message& message) override;
+  bool Notify(NMHDR& header, LRESULT& result) override;
+
+ private:
+  HWND Header() const;
+  // Left and right edge of a column in the pane's client coordinates.
+  bool ColumnSpan(int column, int& left, int& right) const;
+  void CountChanged();
+  // AutoWidth: the columns share the client width; `fixed` keeps its width.
+  void FitColumns(int fixed = -1);
+  bool HeaderNotify(NMHEADERA& header, LRESULT& result);
+  bool fitting_ = false;
+};
+
+class TreeListTreePane : public TreeListPane {
+ public:
+  using TreeListPane::TreeListPane;
+
+  TreeListNode* NodeAt(POINT p) override;
+  void ImagesChanged() override;
+
+  void NodeInserted(TreeListNode& node) override;
+  void NodeRemoving(TreeListNode& node, TreeListNode* parent, int index) override;
+  void NodeChanged(TreeListNode& node) override;
+  void NodeExpanded(TreeListNode& node) override;
+  void FocusChanged(TreeListNode* focused, TreeListNode* selected) override;
+  void MakeVisible(TreeListNode& node) override;
+  void Clearing() override;
+
+ protected:
+  void CreateParams(classlib::CreateParams& params) override;
+  void HandleCreated() override;
+  void WndProc(Message& message) override;
+  bool Notify(NMHDR& header, LRESULT& result) override;
+  bool SystemPress(UINT msg, POINT p) override;
+
+ private:
+  HTREEITEM ItemOf(TreeListNode* node) const;
+  void InsertItem(TreeListNode& node);
+  void Forget(TreeListNode& node);
+  std::unordered_map<TreeListNode*, HTREEITEM> items_;
+};
+
+// The EDIT of the spin editor: it takes the keys that steer the editor.
+class TreeListEditBox : public TreeListPart<WinControl> {
+ public:
+  using TreeListPart::TreeListPart;
+
+ protected:
+  void CreateParams(classlib::CreateParams& params) override;
+  void WndProc(Message& message) override;
+  void KeyDown(WORD& key, ShiftState shift) override;
+};
+
+// The in-place editor: an EDIT and an up-down control in a window of its own over the cell.
+class TreeListSpinEditor : public TreeListPart<WinControl> {
+ public:
+  explicit TreeListSpinEditor(TreeList& list);
+
+  TreeListEditBox& Edit() { return *edit_; }
+  HWND UpDown() const { return upDown_; }
+  std::string Text();
+  // Sets the text without reporting it as the user's change.
+  void SetTextQuietly(const std::string& text);
+
+ protected:
+  void CreateParams(classlib::CreateParams& params) override;
+  void HandleCreated() override;
+  void WndProc(Message& message) override;
+
+ private:
+  void Layout();
+  TreeListEditBox* edit_;
+  HWND upDown_ = nullptr;
+  bool quiet_ = false;
+};
+
+}  // namespace classlib

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "window/RoutineList.h"
+#include "window/UnitName.h"
+#include "window/WrapperRoutine.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(RoutineList, LineEndsSplitAsTheHostWritesThem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "Login\r\nLogout\r\n", {"Login", "Logout"}},
+      {"CR LF CR LF gives an empty routine between", "First\r\n\r\nSecond", {"First", "", "Second"}},
+      {"lone LF at the end adds nothing", "Login\n", {"Login"}},
+      {"lone CR", "First\rSecond", {"First", "Second"}},
+      {"LF CR ends two lines", "First\n\rSecond", {"First", "", "Second"}},
+      {"empty text", "", {}},
+      {"only a line end", "\r\n", {""}},
+      {"text ends at its first NUL", std::string("A\r\nB\0C\r\nD", 10), {"A", "B"}},
+      {"lines are not trimmed or deduplicated", " A \r\n A \r\n", {" A ", " A "}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.lines, SplitRoutineList(c.text)) << c.name;
+  }
+}
+
+TEST(UnitName, FoldsOnlyAsciiLetters) {
+  struct Case {
+    std::string a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Orders", "ORDERS", true},
+      {"orders_1", "ORDERS_1", true},
+      {"Orders", "Order", false},
+      {"\xE4rger", "\xC4rger", false},  // accented letters must match byte for byte
+      {"\xE4rger", "\xE4RGER", true},
+      {"[a]", "{A}", false},             // bytes next to the letters are not folded
+      {"", "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.same, SameUnitName(c.a, c.b)) << c.a << " / " << c.b;
+  }
+}
+
+TEST(WrapperRoutine, OnlyPlainIdentifiersGoIntoScriptText) {
+  for (const char* ok : {"Test1", "_setup", "A", "Unit_2b", "z9"}) EXPECT_TRUE(IsPlainIdentifier(ok)) << ok;
+  for (const char* bad : {"", "1Test", "Test 1", "Test;", "Test()\r\nEvil", "x.y", "Te-st", " Setup",
+                          "\xE4rger", "a'b", "a\"b", "Test1//"}) {
+    EXPECT_FALSE(IsPlainIdentifier(bad)) << bad;
+  }
+}
+
+TEST(WrapperRoutine, BlanksAreEveryCodeUpToSpace) {
+  EXPECT_EQ("Setup", TrimBlanks("\t Setup \r\n"));
+  EXPECT_EQ("", TrimBlanks(std::string("\x01 \x1f\x20", 4)));
+  EXPECT_EQ("a b", TrimBlanks(" a b "));
+}
+
+}  // namespace

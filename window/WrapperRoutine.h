@@ -1,0 +1,26 @@
+// The text of the wrapper routine that runs one item, in each of the host's script syntaxes.
+#pragma once
+
+#include <string>
+
+inline constexpr const char* WrapperRoutineName = "Zentrel5253";
+
+struct WrapperSyntax {
+  const char* usesFormat;  // first line, %s: the item's unit
+  const char* header;
+  const char* separator;   // after each start, call and end routine name
+  const char* last;
+};
+
+// The syntax of a language code; none for a code the system writes no text for.
+const WrapperSyntax* WrapperSyntaxFor(int languageCode);
+
+std::string WrapperUsesLine(const WrapperSyntax& syntax, const std::string& unitName);
+std::string WrapperCallLine(const WrapperSyntax& syntax, const std::string& procName);
+
+// Letters A-Z and a-z, digits and underscore, not starting with a digit: the only names that
+// go into script text, so that no name read from a file can change what the wrapper does.
+bool IsPlainIdentifier(const std::string& name);
+
+// The name less every character of code 32 and below at both ends.
+std::string TrimBlanks(const std::string& text);
