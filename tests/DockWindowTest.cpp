@@ -202,11 +202,30 @@ TEST_F(DockWindowTest, ContainerThatFailsGivesTheHostItsStatusAndMessage) {
   EXPECT_FALSE(given);
 }
 
+// Key messages waiting for the window reach its key handling.
+TEST_F(DockWindowTest, ProcessMessagesHandsShortcutKeysOfTheWindowToTheHost) {
+  const HWND window = Attach(nullptr);
+  BYTE saved[256], keys[256] = {};
+  GetKeyboardState(saved);
+  keys[VK_CONTROL] = keys[VK_MENU] = 0x80;
+  SetKeyboardState(keys);
+  PostMessageA(window, WM_KEYDOWN, 'A', 1);
+  EXPECT_EQ(S_OK, form->ProcessMessages());
+  keys[VK_MENU] = 0;
+  SetKeyboardState(keys);
+  PostMessageA(window, WM_KEYDOWN, 'B', 1);
+  EXPECT_EQ(S_OK, form->ProcessMessages());
+  SetKeyboardState(saved);
+  EXPECT_EQ(std::vector<WORD>{'A'}, host->Shortcuts()) << "Ctrl+B is no shortcut";
+}
+
 TEST_F(DockWindowTest, NothingLeaksOnceEverybodyHasLetGo) {
   Attach(nullptr);
   IUnknown* const object = Query<IUnknown>(form.Get(), IID_IUnknown).Detach();
-  EXPECT_EQ(S_OK, form->DestroyForm());
+  // The host may finish the library before it frees the window, which goes on working.
   dll.Finalize();
+  EXPECT_TRUE(IsWindow(Attach(nullptr)));
+  EXPECT_EQ(S_OK, form->DestroyForm());
   form = nullptr;
   container = nullptr;
   EXPECT_EQ(0u, object->Release()) << "the plug-in object goes with the last reference";
