@@ -8,6 +8,7 @@
 #include "classlib/Com.h"
 #include "host/VUriro_TLB.h"
 #include "plugin/ZentrelLib_TLB.h"
+#include "window/basechld.h"
 
 // Rows of the base's part of the interface table. Own classes, so that the object can hold an
 // IDispatch and an IUnknown pointer of their own beside the interfaces derived from them.
@@ -123,12 +124,17 @@ class TZentrelPlugIn final : public vuriro::IPTLogEvents,
   TZentrelPlugIn& operator=(const TZentrelPlugIn&) = delete;
 
   void* Entry(REFIID iid);
+  // Frees the window, its system windows first, so that a failing host call leaves it whole.
+  void FreeWindow();
+  // Gives the window the parent window that AttachWindow or SetParentWindow names.
+  void ApplyParentWindow(HWND parent);
 
   std::atomic<ULONG> FRefCount{1};  // 1 while the object is built
   classlib::ComPtr<ITypeInfo> FTypeInfo;
   classlib::ComPtr<vuriro::IPTContainer> FContainer;
   LONG FHelpContextFilter = 0;
   classlib::ComPtr<vuriro::IPTSettings> FSettings;
+  classlib::Owned<TFormBaseChild> FForm;
   bool FVisible = false;
   LONG FErrors = 0;
   LONG FWarnings = 0;
