@@ -50,8 +50,8 @@ void HandleWaitingMessages() {
 }
 
 // The one place that names the class of the plug-in's window.
-classlib::Owned<TFormBaseChild> BuildWindow(vuriro::IPTDockForm* dockForm) {
-  return TFormBaseChild::CreateDocked<TFormBaseChild>(dockForm);
+classlib::Owned<TfrmZentrel> BuildWindow(vuriro::IPTDockForm* dockForm) {
+  return TFormBaseChild::CreateDocked<TfrmZentrel>(dockForm);
 }
 
 LONG WrappingIncrement(LONG count) { return static_cast<LONG>(static_cast<ULONG>(count) + 1u); }
@@ -172,14 +172,9 @@ HRESULT TZentrelPlugIn::ErrorAdded() {
 
 // ---------------------------------------------------------------- IPTUnitChangeEvents -----
 
-HRESULT TZentrelPlugIn::UnitChanged(BSTR, VARIANT, VARIANT, VARIANT) { return Ignored(); }
 
 // ---------------------------------------------------------------- IPTUnitEvents -----------
 
-HRESULT TZentrelPlugIn::UnitCreated(vuriro::IPTUnit*) { return Ignored(); }
-HRESULT TZentrelPlugIn::UnitRemoved(vuriro::IPTUnit*) { return Ignored(); }
-HRESULT TZentrelPlugIn::UnitAdded(vuriro::IPTUnit*) { return Ignored(); }
-HRESULT TZentrelPlugIn::UnitRenamed(LONG, BSTR, BSTR) { return Ignored(); }
 HRESULT TZentrelPlugIn::Position12() { return Ignored(); }
 HRESULT TZentrelPlugIn::Position13() { return Ignored(); }
 HRESULT TZentrelPlugIn::Position14() { return Ignored(); }
@@ -202,22 +197,15 @@ HRESULT TZentrelPlugIn::TestStarted(BSTR testName) {
   });
 }
 
-HRESULT TZentrelPlugIn::TestEnded() { return Ignored(); }
 HRESULT TZentrelPlugIn::Position9() { return Ignored(); }
 HRESULT TZentrelPlugIn::Position10() { return Ignored(); }
 HRESULT TZentrelPlugIn::Position11(LONG) { return Ignored(); }
 
 // ---------------------------------------------------------------- IPTProjectEvents --------
 
-HRESULT TZentrelPlugIn::ProjectClosed() { return Ignored(); }
-HRESULT TZentrelPlugIn::ProjectOpened() { return Ignored(); }
 HRESULT TZentrelPlugIn::Position5(LONG, LONG) { return Ignored(); }
 HRESULT TZentrelPlugIn::Position6(LONG, LONG, LONG) { return Ignored(); }
-HRESULT TZentrelPlugIn::ProjectClosing() { return Ignored(); }
 
-HRESULT TZentrelPlugIn::Modified(VARIANT_BOOL* modified) {
-  return SafeCall([&] { Result(modified) = VARIANT_FALSE; });
-}
 
 // ---------------------------------------------------------------- IPTDockForm -------------
 
