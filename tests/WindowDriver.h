@@ -8,9 +8,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -19,24 +16,10 @@
 #include "classlib/Application.h"
 #include "classlib/TreeList.h"
 #include "tests/ClasslibSupport.h"
+#include "tests/OwnDesktop.h"
 
 namespace windriver {
 
-// Drags find their target by the window under the mouse. Under Wine every program of one
-// wineserver shares the default desktop, whatever X display it draws on, so another test
-// program's window can lie over the panel and take the drop. The program's thread moves to a
-// desktop of its own before it makes any window.
-class OwnDesktop : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char name[64];
-    std::snprintf(name, sizeof name, "zentrel-test-%lu", GetCurrentProcessId());
-    HDESK desktop = CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-    ASSERT_TRUE(desktop && SetThreadDesktop(desktop)) << "no desktop of the program's own: " << GetLastError();
-  }
-};
-// gtest owns its environments.
-inline ::testing::Environment* const ownDesktop = ::testing::AddGlobalTestEnvironment(new OwnDesktop);
 
 // A point in the client coordinates of a window.
 struct Spot {
