@@ -2,8 +2,6 @@
 // dragged from the unit tree, counts typed into the "Count" cell, run lists loaded and saved
 // through the file dialogs.
 #include <functional>
-#include <fstream>
-#include <sstream>
 
 #include "classlib/IniFile.h"
 #include "tests/TestHostSinks.h"
@@ -389,6 +387,7 @@ TEST_F(RunListTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothingButReloadUnitsWo
   int acted = 0;
   std::vector<std::string> rowsSeen;
   int reloads = 0;
+  int lockAfterReload = -1;
   ComPtr<ActingSink> sink(new ActingSink(events, [&] {
     if (acted++ > 0) return;
     EXPECT_TRUE(form->Running());
@@ -401,6 +400,7 @@ TEST_F(RunListTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothingButReloadUnitsWo
     host.ClearJournal();
     ReloadThroughMenu();
     reloads = host.CallCount("IPTUnits.Count");
+    lockAfterReload = form->UnitTree->Model().UpdateLockCount();
   }));
   ASSERT_EQ(S_OK, HostManager->RegisterSink(vuriro::IID_IPTTestEvents, sink->Unknown()));
   windriver::Click(Middle(form->BitBtn1->Handle()));
@@ -408,6 +408,7 @@ TEST_F(RunListTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothingButReloadUnitsWo
   EXPECT_EQ(2, acted);
   EXPECT_EQ((std::vector<std::string>{"Login", "Logout"}), rowsSeen);
   EXPECT_EQ(1, reloads);
+  EXPECT_EQ(1, lockAfterReload);  // the run's own hold on the tree's repaint stays
   EXPECT_FALSE(form->Running());
   EXPECT_EQ((std::vector<std::string>{"Login", "Logout"}), Texts(*form->dxTreeList1));
   EXPECT_EQ(1, form->UnitTree->Count());
