@@ -16,6 +16,7 @@
 #include "classlib/ImageList.h"
 #include "classlib/Menus.h"
 #include "classlib/TreeList.h"
+#include "tests/OwnDesktop.h"
 
 using namespace classlib;
 
