@@ -163,10 +163,15 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
     ComPtr<IPTRunner> runner;
     OleCheck(HostManager->Runner(runner.Out()));
     if (!runner) throw Exception("The host has no runner");
+    FRunItem = &item;
+    struct Ran {
+      TProcToRun*& runItem;
+      ~Ran() { runItem = nullptr; }
+    } ran{FRunItem};
     OleCheck(runner->Run(tempName.Get(), Bstr(ToWide(WrapperRoutineName)).Get(), &result));
+    // The host may have had the item deleted while its test ran: then nothing more is done for it.
+    if (FRunItem != &item) return;
   }
-  // The host may have had the item deleted while its test ran: then nothing more is done for it.
-  if (FCurrent != &item) return;
 
   if (result != 1) LogBookkeeping(item);
   item.Node->SetImageIndex(ImageIdle);
