@@ -740,19 +740,19 @@ class RunFailureTest : public RunEngineTest {
         break;
     }
 
-    // The items of the failed run are freed and new ones read; the next run runs those only.
-    form->actDeleteAll->Execute();
-    LoadRunList(list, "Setup", "TearDown");
+    // A later run holds nothing of the failed one: with the first item freed, it runs the
+    // second item once.
+    form->dxTreeList1->Items(0)->Delete();
     shownErrors.clear();
     host.ClearJournal();
-    samples.clear();
     ClickRun();
     EXPECT_EQ(std::vector<std::string>{}, shownErrors);
-    EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(Unit1)", "IPTUnits.ItemByName(Unit2)"}),
-              CallsOf("IPTUnits.ItemByName"));
-    EXPECT_EQ((std::vector<std::string>{"Passed with Warnings", "Failed"}), Texts(*form->dxTreeList2, 1));
+    EXPECT_EQ(std::vector<std::string>{"IPTUnits.ItemByName(Unit2)"}, CallsOf("IPTUnits.ItemByName"));
+    EXPECT_EQ(std::vector<std::string>{"Failed"}, Texts(*form->dxTreeList2, 1));
     EXPECT_EQ(base, UnitNames());
     EXPECT_EQ(0, form->dxfProgressBar1->Position());
+    form->actDeleteAll->Execute();
+    LoadRunList(list, "Setup", "TearDown");
   }
 };
 
