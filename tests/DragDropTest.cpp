@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classlib/Drag.h"
@@ -180,7 +181,9 @@ TEST_F(DragDropTest, ARowDroppedOnAnotherMovesToJustBeforeIt) {
     form->actDeleteAll->Execute();
     LoadRunList({{"Orders", "A", 1}, {"Orders", "B", 2}, {"Orders", "C", 3}, {"Orders", "D", 4}});
     form->AddResult(TfrmZentrel::ItemOf(*form->dxTreeList1->Items(1)));
-    if (std::exchange(first, false)) EXPECT_FALSE(form->Modified());
+    if (std::exchange(first, false)) {
+      EXPECT_FALSE(form->Modified());
+    }
     const void* dragged = form->dxTreeList1->Items(c.from)->Data();
     Drag(RunList(), CellPoint(RunList(), c.from, 0), RunList(),
          c.onto < 0 ? BelowLastRow(RunList()) : CellPoint(RunList(), c.onto, 0));

@@ -13,7 +13,7 @@ struct Shared {
   testhost::Host host;
   ComPtr<IPTContainer> container;
   std::unique_ptr<testsupport::TestDockForm> dockForm;
-  TestSink sink;
+  ComPtr<TestSink> sink{new TestSink};
 
   Shared() {
     container = host.CreateContainer({.width = 900, .height = 600});
@@ -24,12 +24,12 @@ struct Shared {
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     dockForm = std::make_unique<testsupport::TestDockForm>(container);
     HostManager = host.Manager();
-    OleCheck(HostManager->RegisterSink(IID_IPTTestEvents, static_cast<IPTTestEvents*>(&sink)));
-    OleCheck(HostManager->RegisterSink(IID_IPTLogEvents, static_cast<IPTTestEvents*>(&sink)));
+    OleCheck(HostManager->RegisterSink(IID_IPTTestEvents, sink->Unknown()));
+    OleCheck(HostManager->RegisterSink(IID_IPTLogEvents, sink->Unknown()));
   }
   ~Shared() {
-    HostManager->UnregisterSink(IID_IPTTestEvents, static_cast<IPTTestEvents*>(&sink));
-    HostManager->UnregisterSink(IID_IPTLogEvents, static_cast<IPTTestEvents*>(&sink));
+    HostManager->UnregisterSink(IID_IPTTestEvents, sink->Unknown());
+    HostManager->UnregisterSink(IID_IPTLogEvents, sink->Unknown());
     HostManager = nullptr;
     dockForm.reset();
     container = nullptr;
@@ -68,18 +68,11 @@ std::string What() {
 
 }  // namespace
 
-HRESULT TestSink::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IPTTestEvents) {
-    *out = static_cast<IPTTestEvents*>(this);
-  } else if (iid == IID_IPTLogEvents) {
-    *out = static_cast<IPTLogEvents*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
+void TestSink::Reset() {
+  form = nullptr;
+  onStarted = nullptr;
+  onEnded = nullptr;
+  raised.clear();
 }
 
 HRESULT TestSink::Guarded(const std::function<void()>& body) {
@@ -119,7 +112,7 @@ HRESULT TestSink::WarningAdded() {
 }
 
 HostedWindowTest::HostedWindowTest()
-    : host(Get().host), container(Get().container), dockForm(*Get().dockForm), sink(Get().sink) {}
+    : host(Get().host), container(Get().container), dockForm(*Get().dockForm), sink(*Get().sink.Get()) {}
 
 void HostedWindowTest::SetUp() {
   host.ClearFaults();

@@ -21,56 +21,37 @@
 #include "host/VUriro_TLB.h"
 #include "testhost/Host.h"
 #include "tests/DockFormFixture.h"
+#include "tests/TestHostSinks.h"
 #include "window/fmZentrel.h"
 
 namespace enginetest {
 
-// Counts a test's errors and warnings from its start and gives them to the window at its end.
-// Tests hook into the moments while the host runs a wrapper to look at the window then.
-class TestSink : public vuriro::IPTTestEvents, public vuriro::IPTLogEvents {
+struct SinkEvents {
+  testsinks::Events events;  // what the sink notes of the notifications it does not handle here
+};
+
+// Counts a test's errors and warnings from its start and gives them to the window at its end,
+// as the plug-in object does. Tests hook into the moments while the host runs a wrapper to
+// look at the window then.
+class TestSink : private SinkEvents, public testsinks::Sink {
  public:
+  TestSink() : Sink(events) {}
+
   TfrmZentrel* form = nullptr;
   std::function<void()> onStarted;
-  std::function<void()> onEnded;   // before the window hears of the end
+  std::function<void()> onEnded;    // before the window hears of the end
   std::vector<std::string> raised;  // what escaped the window, which the sink answers E_FAIL for
 
-  void Reset() {
-    form = nullptr;
-    onStarted = nullptr;
-    onEnded = nullptr;
-    raised.clear();
-  }
+  void Reset();
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  // The executable owns the sink; the count only shows who holds it.
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&references_)); }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
-
-  // IPTTestEvents
-  HRESULT STDMETHODCALLTYPE Position3() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Position4() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Position5() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Position6() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE TestStarted(BSTR testName) override;
   HRESULT STDMETHODCALLTYPE TestEnded() override;
-  HRESULT STDMETHODCALLTYPE Position9() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Position10() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Position11(LONG) override { return S_OK; }
-
-  // IPTLogEvents
   HRESULT STDMETHODCALLTYPE WarningAdded() override;
   HRESULT STDMETHODCALLTYPE ErrorAdded() override;
 
  private:
   HRESULT Guarded(const std::function<void()>& body);
 
-  volatile LONG references_ = 0;
   std::string name_;
   int32_t errors_ = 0;
   int32_t warnings_ = 0;
