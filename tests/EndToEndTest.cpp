@@ -197,7 +197,9 @@ class EndToEnd : public ::testing::Test {
       host.Manager()->UnregisterSink(vuriro::IID_IPTTestEvents, observer->Unknown());
       observer = nullptr;
     }
-    if (form) EXPECT_EQ(S_OK, form->DestroyForm());
+    if (form) {
+      EXPECT_EQ(S_OK, form->DestroyForm());
+    }
     if (panel.panel) {
       const auto clients = host.ClientWindows(container.Get());
       EXPECT_TRUE(!clients.empty() && !clients.back()) << "the container was not told that the window went";
