@@ -310,9 +310,11 @@ void WinControl::CreateParams(classlib::CreateParams& params) {
 void WinControl::CreateWindowHandle(const classlib::CreateParams& params) {
   const std::string className = RegisterControlClass(params);
   WinControl* const outer = std::exchange(creatingControl, this);
+  creatingWindow_ = true;
   HWND window = CreateWindowExA(params.exStyle, className.c_str(), params.caption.c_str(), params.style,
                                 params.x, params.y, params.width, params.height, params.parent, nullptr,
                                 Application::Module(), nullptr);
+  creatingWindow_ = false;
   creatingControl = outer;
   if (!window) RaiseLastOSError("Cannot create the window of " + Name());
   if (!handle_) Attach(window);
@@ -468,9 +470,12 @@ void WinControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void WinControl::UpdateBounds(int left, int top, int width, int height) {
+  const bool resized = width != Width() || height != Height();
   Control::UpdateBounds(left, top, width, height);
   if (handle_)
     SetWindowPos(handle_, nullptr, Left(), Top(), Width(), Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  else if (resized)
+    AlignControls();  // with a window, its WM_SIZE does it
 }
 
 SIZE WinControl::ClientSize() const {

@@ -98,6 +98,8 @@ class Control : public Component {
   int Height() const { return height_; }
   RECT BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
   virtual void SetBounds(int left, int top, int width, int height);
+  // Bounds given by the parent's layout: set without asking the parent to align again.
+  void PlaceAt(int left, int top, int width, int height) { UpdateBounds(left, top, width, height); }
   void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
   void SetTop(int v) { SetBounds(left_, v, width_, height_); }
   void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
@@ -244,6 +246,8 @@ class WinControl : public Control {
   virtual void DestroyWindowHandle();
   // After the window is made: font, children, tab order.
   virtual void CreateWnd();
+  // True while CreateWindowEx is at work for this control.
+  bool CreatingWindow() const { return creatingWindow_; }
   virtual void HandleCreated() {}
 
   // The control's message handling; what it does not handle goes to DefaultHandler.
@@ -284,6 +288,7 @@ class WinControl : public Control {
   std::vector<WinControl*> tabList_;
   bool tabStop_ = false;
   bool aligning_ = false;
+  bool creatingWindow_ = false;
 };
 
 // The system's error for the last failed call, as an exception.

@@ -110,7 +110,8 @@ void Form::WndProc(Message& m) {
   switch (m.msg) {
     case WM_SIZE:
       WinControl::WndProc(m);
-      if (m.wParam != SIZE_MINIMIZED) RequestAlign();
+      // The size the window is made with is the one its maker asked for.
+      if (m.wParam != SIZE_MINIMIZED && !CreatingWindow()) RequestAlign();
       return;
     case WM_HELP:
       WMHelp(m);

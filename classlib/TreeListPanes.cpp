@@ -117,6 +117,9 @@ void TreeListPane::WndProc(Message& m) {
       m.result = 0;
       return;
     }
+    case kResyncFocus:
+      FocusChanged(list_.FocusedNode(), list_.SelectedNode());
+      return;
     case CN_KEYDOWN:
       // Tab order is the list's: the pane is only its inside.
       m.result = list_.Perform(CN_KEYDOWN, m.wParam, m.lParam);
@@ -426,9 +429,6 @@ void TreeListListPane::WndProc(Message& m) {
       TreeListPane::WndProc(m);
       FitColumns();
       return;
-    case kResyncFocus:
-      FocusChanged(list_.FocusedNode(), list_.SelectedNode());
-      return;
     case kColumnResized: {
       const int index = static_cast<int>(m.wParam);
       for (int i = 0; i < list_.ColumnCount(); ++i) {
@@ -624,9 +624,15 @@ bool TreeListTreePane::Notify(NMHDR& header, LRESULT& result) {
     case TVN_SELCHANGEDA:
     case TVN_SELCHANGEDW: {
       if (syncing_) return true;
-      auto* node = reinterpret_cast<TreeListNode*>(reinterpret_cast<NMTREEVIEWA&>(header).itemNew.lParam);
+      const auto& tree = reinterpret_cast<NMTREEVIEWA&>(header);
+      if (tree.action == TVC_UNKNOWN) {
+        // The tree view picked a row by itself (it does so when it gets the focus with none):
+        // the focus stays where the model has it.
+        PostMessageA(Handle(), kResyncFocus, 0, 0);
+        return true;
+      }
       if (list_.Editing()) list_.PostEditor();
-      list_.SetFocusedNode(node);
+      list_.SetFocusedNode(reinterpret_cast<TreeListNode*>(tree.itemNew.lParam));
       return true;
     }
     case TVN_ITEMEXPANDEDA:

@@ -2,7 +2,6 @@
 // window.
 #include "tests/PlugInFixture.h"
 
-#include <functional>
 
 #include "classlib/Exceptions.h"
 
@@ -142,11 +141,7 @@ TEST_F(DockFormTest, ProcessMessagesDispatchesEveryWaitingMessageAndDropsQuit) {
 TEST_F(DockFormTest, NullResultPointerIsInvalidPointerAndNothingElse) {
   const ComPtr<vuriro::IPTProjectEvents> project = Query<vuriro::IPTProjectEvents>(form.Get(), vuriro::IID_IPTProjectEvents);
   const ComPtr<IDispatch> dispatch = Query<IDispatch>(form.Get(), IID_IDispatch);
-  struct Case {
-    const char* name;
-    std::function<HRESULT()> call;
-  };
-  const Case cases[] = {
+  const NamedCall cases[] = {
       {"Settings", [&] { return form->Settings(nullptr); }},
       {"Caption", [&] { return form->Caption(nullptr); }},
       {"Position13", [&] { return form->Position13(nullptr); }},
@@ -164,7 +159,7 @@ TEST_F(DockFormTest, NullResultPointerIsInvalidPointerAndNothingElse) {
       {"GetTypeInfo", [&] { return dispatch->GetTypeInfo(0, 0, nullptr); }},
   };
   const std::wstring message = classlib::ToWide(classlib::OleErrorText(E_POINTER));
-  for (const Case& c : cases) {
+  for (const NamedCall& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(E_POINTER, c.call());
     EXPECT_EQ(message, TakeErrorDescription().value_or(L"(none)"));

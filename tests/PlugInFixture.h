@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,12 @@ inline std::optional<std::wstring> TakeErrorDescription() {
   info->GetDescription(description.Out());
   return description.Wide();
 }
+
+// One call of a table of cases.
+struct NamedCall {
+  const char* name;
+  std::function<HRESULT()> call;
+};
 
 class PlugInTest : public ::testing::Test {
  protected:

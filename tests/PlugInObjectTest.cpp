@@ -3,7 +3,6 @@
 #include "tests/PlugInFixture.h"
 
 #include <cstdint>
-#include <functional>
 
 using classlib::Bstr;
 using classlib::ComPtr;
@@ -175,11 +174,7 @@ TEST_F(PlugInObjectTest, ErrorInformationIsClaimedOnlyForTheNullId) {
 TEST_F(PlugInObjectTest, FaultInsideAMethodReachesTheHostAsUnexpected) {
   const ComPtr<IDispatch> dispatch = Dispatch(IID_IDispatch);
   auto* wild = reinterpret_cast<void*>(0x10);
-  struct Case {
-    const char* name;
-    std::function<HRESULT()> call;
-  };
-  const Case cases[] = {
+  const NamedCall cases[] = {
       {"Caption", [&] { return form->Caption(static_cast<BSTR*>(wild)); }},
       {"GetContainer", [&] { return form->GetContainer(static_cast<vuriro::IPTContainer**>(wild)); }},
       {"GetVisible", [&] { return form->GetVisible(static_cast<VARIANT_BOOL*>(wild)); }},
@@ -190,7 +185,7 @@ TEST_F(PlugInObjectTest, FaultInsideAMethodReachesTheHostAsUnexpected) {
          return Query<ISupportErrorInfo>(form.Get(), IID_ISupportErrorInfo)->InterfaceSupportsErrorInfo(*static_cast<const IID*>(wild));
        }},
   };
-  for (const Case& c : cases) {
+  for (const NamedCall& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(E_UNEXPECTED, c.call());
     EXPECT_FALSE(TakeErrorDescription());

@@ -1,0 +1,871 @@
+// The INI file object against the operating system's private-profile functions: on the same
+// bytes both must answer alike, and what the object writes the system must read back the same.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "classlib/Exceptions.h"
+#include "classlib/IniFile.h"
+
+using classlib::IniFile;
+
+namespace {
+
+constexpr DWORD kBuffer = 2048;  // the buffer behind a value that the system reads
+
+void RemoveTree(const std::string& path) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = data.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string child = path + "\\" + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(child);
+      } else {
+        DeleteFileA(child.c_str());
+      }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+  }
+  RemoveDirectoryA(path.c_str());
+}
+
+// Process IDs come round again under Wine: a folder left by an earlier run is emptied first.
+std::string FolderForTests() {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string folder = std::string(temp) + "zentrel_ini_" + std::to_string(GetCurrentProcessId());
+  RemoveTree(folder);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+const std::string& Folder() {
+  static const std::string folder = FolderForTests();
+  return folder;
+}
+
+class RemoveFolderAtEnd : public testing::Environment {
+ public:
+  void TearDown() override { RemoveTree(Folder()); }
+};
+const testing::Environment* const kRemoveFolder =
+    testing::AddGlobalTestEnvironment(new RemoveFolderAtEnd);
+
+// Every file gets a name of its own: the system keeps files it has read and must not answer
+// from what it kept.
+std::string FreshName(const char* stem = "f") {
+  static int counter = 0;
+  return Folder() + "\\" + stem + std::to_string(++counter) + ".ini";
+}
+
+void PutBytes(const std::string& path, const std::string& bytes) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h) << path;
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  CloseHandle(h);
+}
+
+std::string GetBytes(const std::string& path) {
+  std::string bytes;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<no file>";
+  char chunk[65536];
+  DWORD got = 0;
+  while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+  CloseHandle(h);
+  return bytes;
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = data.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  return names;
+}
+
+// Shown with its control and upper-half bytes in hex; a long text by its start and length.
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s.substr(0, 120)) {
+    if (c >= 32 && c < 127 && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  if (s.size() > 120) out += "... (" + std::to_string(s.size()) + " bytes)";
+  return out;
+}
+
+std::string Trimmed(const std::string& s) {
+  const char* blanks = " \t\v\f\r\n\x1a";
+  const size_t first = s.find_first_not_of(blanks);
+  return first == std::string::npos ? "" : s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string OsString(const std::string& path, const std::string& section, const std::string& key,
+                     const std::string& def) {
+  char buffer[kBuffer];
+  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buffer,
+                                           kBuffer, path.c_str());
+  return std::string(buffer, n);
+}
+
+// A section holds keys when the system's list of its key names starts with a name.
+bool OsSectionExists(const std::string& path, const std::string& section) {
+  std::vector<char> buffer(1 << 16);
+  GetPrivateProfileStringA(section.c_str(), nullptr, "", buffer.data(),
+                           static_cast<DWORD>(buffer.size()), path.c_str());
+  return buffer[0] != '\0';
+}
+
+bool OsHasSectionNamed(const std::string& path, const std::string& section) {
+  std::vector<char> buffer(1 << 16);
+  const DWORD n = GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                 path.c_str());
+  for (const char* name = buffer.data(); name < buffer.data() + n && *name; name += strlen(name) + 1) {
+    if (Upper(name) == Upper(section)) return true;
+  }
+  return false;
+}
+
+struct Query {
+  std::string section, key;
+};
+
+// The system takes the blanks off a default's end and its quotes off when it reads the file.
+const std::vector<std::string> kAllDefaults = {"<default>", "", "\"quoted\"  ", "   "};
+const std::vector<std::string> kOneDefault = {"<default>"};
+
+// One answer for every query with every default, then whether each section asked exists; the
+// system's or ours, in the same order.
+struct Answers {
+  std::vector<std::string> labels, values;
+};
+
+template <class ReadString, class SectionExists>
+Answers Ask(const std::vector<Query>& queries, const std::vector<std::string>& defaults,
+            ReadString readString, SectionExists sectionExists) {
+  Answers answers;
+  for (const Query& q : queries) {
+    for (const std::string& def : defaults) {
+      answers.labels.push_back("[" + Printable(q.section) + "] " + Printable(q.key) + " default " +
+                               Printable(def));
+      answers.values.push_back(readString(q.section, q.key, def));
+    }
+  }
+  std::vector<std::string> sections;
+  for (const Query& q : queries) {
+    if (std::find(sections.begin(), sections.end(), q.section) != sections.end()) continue;
+    sections.push_back(q.section);
+    answers.labels.push_back("SectionExists [" + Printable(q.section) + "]");
+    answers.values.push_back(sectionExists(q.section) ? "true" : "false");
+  }
+  return answers;
+}
+
+Answers SystemAnswers(const std::string& path, const std::vector<Query>& queries,
+                      const std::vector<std::string>& defaults = kOneDefault) {
+  return Ask(
+      queries, defaults,
+      [&](const std::string& s, const std::string& k, const std::string& d) { return OsString(path, s, k, d); },
+      [&](const std::string& s) { return OsSectionExists(path, s); });
+}
+
+Answers OurAnswers(IniFile& ini, const std::vector<Query>& queries,
+                   const std::vector<std::string>& defaults = kOneDefault) {
+  return Ask(
+      queries, defaults,
+      [&](const std::string& s, const std::string& k, const std::string& d) { return ini.ReadString(s, k, d); },
+      [&](const std::string& s) { return ini.SectionExists(s); });
+}
+
+std::vector<std::string> Compare(const Answers& expected, const Answers& actual,
+                                 const char* expectedName = "system", const char* actualName = "ours") {
+  std::vector<std::string> differences;
+  for (size_t i = 0; i < expected.values.size(); ++i) {
+    if (expected.values[i] != actual.values[i]) {
+      differences.push_back(expected.labels[i] + ": " + expectedName + " '" +
+                            Printable(expected.values[i]) + "', " + actualName + " '" +
+                            Printable(actual.values[i]) + "'");
+    }
+  }
+  return differences;
+}
+
+std::vector<std::string> Differences(const std::string& path, IniFile& ours,
+                                     const std::vector<Query>& queries,
+                                     const std::vector<std::string>& defaults = kOneDefault) {
+  return Compare(SystemAnswers(path, queries, defaults), OurAnswers(ours, queries, defaults));
+}
+
+std::vector<std::string> DifferencesOnBytes(const std::string& bytes,
+                                            const std::vector<Query>& queries,
+                                            const std::vector<std::string>& defaults = kOneDefault) {
+  const std::string path = FreshName();
+  PutBytes(path, bytes);
+  IniFile ours(path);
+  return Differences(path, ours, queries, defaults);
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+// Each name as given, in other letter case and with blanks around; every section with every key.
+std::vector<Query> Crossed(const std::vector<std::string>& sections,
+                           const std::vector<std::string>& keys) {
+  auto variants = [](const std::vector<std::string>& names) {
+    std::vector<std::string> all;
+    for (const std::string& n : names) {
+      for (const std::string& v : {n, Upper(n), Lower(n), " " + n + "\t"}) {
+        if (std::find(all.begin(), all.end(), v) == all.end()) all.push_back(v);
+      }
+    }
+    all.push_back("Absent");
+    return all;
+  };
+  std::vector<Query> queries;
+  for (const std::string& s : variants(sections)) {
+    for (const std::string& k : variants(keys)) queries.push_back({s, k});
+  }
+  return queries;
+}
+
+// Hand-made files with the odd cases of the format.
+struct HandCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> sections, keys;
+};
+
+std::string Long(size_t n) {
+  std::string s(n, 'x');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+  return s;
+}
+
+std::vector<HandCase> HandCases() {
+  using namespace std::string_literals;
+  return {
+      {"plain", "[Sec]\r\nKey=Value\r\nOther=2\r\n", {"Sec"}, {"Key", "Other"}},
+      {"letter case of names", "[MiXeD]\r\nCaMeL=1\r\n", {"mixed", "MIXED"}, {"camel"}},
+      {"blanks around names and values",
+       "  [ Sp ]  \r\n\t key \t=\t  v a l  \t\r\n=\r\nk2 =\r\n",
+       {"Sp", " Sp "},
+       {"key", "k2", ""}},
+      {"quotes",
+       "[Q]\r\nd=\"dq\"\r\ns='sq'\r\nl=\"left\r\nm=\"mixed'\r\no=\"\r\ne=\"\"\r\nb= \"x\" \r\n"
+       "i=a\"b\"\r\nt='\r\n",
+       {"Q"},
+       {"d", "s", "l", "m", "o", "e", "b", "i", "t"}},
+      {"duplicate sections and keys",
+       "[Dup]\r\nk=first\r\nk=second\r\n[dup]\r\nk=third\r\nonlyInSecond=1\r\n[Dup]\r\nz=1\r\n",
+       {"Dup"},
+       {"k", "onlyInSecond", "z"}},
+      {"lines without equals and comments",
+       "[C]\r\nnoequals\r\n;comment=1\r\n; spaced\r\n#hash=2\r\nreal=3\r\n[OnlyComments]\r\n;a=1\r\n"
+       "bare\r\n",
+       {"C", "OnlyComments"},
+       {"noequals", ";comment", "#hash", "real", ";a", "bare"}},
+      {"line ends", "[CR]\rk=cr\r[LF]\nk=lf\n[CRLF]\r\nk=crlf\r\n\n\r[LFCR]\n\rk=lfcr\n\r",
+       {"CR", "LF", "CRLF", "LFCR"},
+       {"k"}},
+      {"no final line end", "[S]\r\nk=v", {"S"}, {"k"}},
+      {"headers with trailing text or no bracket",
+       "[Hdr] trailing\r\nh=1\r\n[a]b]\r\nab=2\r\n[noclose\r\nnc=3\r\n[]\r\ne=4\r\n",
+       {"Hdr", "Hdr] trailing", "a]b", "a", "noclose", ""},
+       {"h", "ab", "nc", "[noclose", "e"}},
+      {"keys before the first section", "top=1\r\n\r\n[S]\r\nk=2\r\n", {"", "S"}, {"top", "k"}},
+      {"empty key names", "[E]\r\n=a\r\n=b\r\nk=1\r\n[F]\r\nx=1\r\n=c\r\n", {"E", "F"}, {"", "k", "x"}},
+      {"NUL bytes",
+       "[N]\r\nk=ab\0cd\r\nn \0m=y\r\nv=  ab \0 cd  \r\n\0\r\n=z\r\nw=1\r\n[a \0b]\r\nq=1\r\n"s,
+       {"N", "a", "a "},
+       {"k", "n", "n ", "v", "", "w", "q"}},
+      {"control-Z and tabs", "[Z]\r\n\tk\t=\tv\t\r\nz=\x1az\x1a\r\n\x1a", {"Z"}, {"k", "z"}},
+      {"bytes of the upper half", "[\xc9t\xe9]\r\n\xe9=lower\r\n\xc9=upper\r\n\xa0k\xa0=\xa0v\xa0\r\n",
+       {"\xc9t\xe9", "\xe9t\xe9", "\xc9T\xc9"},
+       {"\xe9", "\xc9", "\xa0k\xa0", "k"}},
+      {"long values",
+       "[L]\r\nlong=" + Long(3000) + "\r\nq=\"" + Long(3000) + "\"\r\nq2046=\"" + Long(2046) +
+           "\"\r\nq2047=\"" + Long(2047) + "\"\r\nexact=" + Long(2047) + "\r\nline=" + Long(100000) +
+           "\r\nafter=1\r\n",
+       {"L"},
+       {"long", "q", "q2046", "q2047", "exact", "line", "after"}},
+      {"empty file", "", {"S"}, {"k"}},
+  };
+}
+
+TEST(IniFileRead, HandMadeFilesAnswerAsTheSystemDoes) {
+  for (const HandCase& c : HandCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ("", Join(DifferencesOnBytes(c.bytes, Crossed(c.sections, c.keys), kAllDefaults)));
+  }
+}
+
+TEST(IniFileRead, MissingFileAndMissingFolderAnswerAsTheSystemDoes) {
+  const std::vector<Query> queries = Crossed({"S"}, {"k"});
+  for (const std::string& path :
+       {Folder() + "\\missing.ini", Folder() + "\\no such folder\\missing.ini", Folder()}) {
+    SCOPED_TRACE(path);
+    IniFile ours(path);
+    EXPECT_EQ("", Join(Differences(path, ours, queries, kAllDefaults)));
+    EXPECT_EQ("dflt", ours.ReadString("S", "k", "dflt"));
+    EXPECT_EQ(-5, ours.ReadInteger("S", "k", -5));
+    EXPECT_FALSE(ours.SectionExists("S"));
+  }
+}
+
+TEST(IniFileRead, TheCasesCallersRelyOn) {
+  const std::string path = FreshName();
+  PutBytes(path,
+           "[Proc0]\r\nHexDollar=$10\r\nHexX=0x10\r\nNegative=-3\r\nLetters=abc\r\n"
+           "Long=" + Long(2100) + "\r\n[Empty]\r\n");
+  IniFile ini(path);
+  EXPECT_EQ(16, ini.ReadInteger("Proc0", "HexDollar", 7));
+  EXPECT_EQ(16, ini.ReadInteger("proc0", "HEXX", 7));
+  EXPECT_EQ(-3, ini.ReadInteger("PROC0", "negative", 7));
+  EXPECT_EQ(0, ini.ReadInteger("Proc0", "Letters", 0));
+  EXPECT_EQ(7, ini.ReadInteger("Proc0", "Missing", 7));
+  EXPECT_EQ(Long(2047), ini.ReadString("Proc0", "Long", ""));
+  EXPECT_EQ("", ini.ReadString("Proc0", "Missing", ""));
+  EXPECT_TRUE(ini.SectionExists("proc0"));
+  EXPECT_FALSE(ini.SectionExists("Empty"));
+  EXPECT_FALSE(ini.SectionExists("Proc1"));
+}
+
+TEST(IniFileRead, IntegerRules) {
+  struct Case {
+    const char* text;
+    int32_t expected;  // the default is 77
+  };
+  const Case cases[] = {
+      {"0", 0}, {"42", 42}, {"-42", -42}, {"+42", 42}, {"007", 7}, {"-0", 0},
+      {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
+      {"2147483648", 77}, {"-2147483649", 77}, {"99999999999", 77},
+      {"$10", 16}, {"0x10", 16}, {"0X1f", 31}, {"$ff", 255}, {"0xFFFFFFFF", -1},
+      {"$80000000", INT32_MIN}, {"0x000000010", 16}, {"0x100000000", 77}, {"$", 77}, {"0x", 77},
+      {"-$10", 77}, {"$1g", 77}, {"0x-1", 77},
+      {"", 77}, {"abc", 77}, {"12abc", 77}, {"1 2", 77}, {"-", 77}, {"+", 77}, {"1.5", 77},
+      {"  12  ", 12}, {"\"12\"", 12}, {"'-3'", -3},
+  };
+  std::string bytes = "[I]\r\n";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    bytes += "k" + std::to_string(i) + "=" + cases[i].text + "\r\n";
+  }
+  const std::string path = FreshName();
+  PutBytes(path, bytes);
+  IniFile ini(path);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cases[i].expected, ini.ReadInteger("I", "k" + std::to_string(i), 77))
+        << "'" << cases[i].text << "'";
+  }
+}
+
+TEST(IniFileRead, TheFileIsReadOnceAtFirstUse) {
+  const std::string path = FreshName();
+  PutBytes(path, "[S]\r\nk=before\r\n");
+  IniFile ini(path);
+  PutBytes(path, "[S]\r\nk=at first use\r\n");  // made before the first use: this one counts
+  EXPECT_EQ("at first use", ini.ReadString("S", "k", ""));
+  PutBytes(path, "[S]\r\nk=later\r\nj=1\r\n");
+  EXPECT_EQ("at first use", ini.ReadString("S", "k", ""));
+  EXPECT_EQ("none", ini.ReadString("S", "j", "none"));
+}
+
+// A few hundred generated files with the odd cases mixed at random.
+class Generator {
+ public:
+  explicit Generator(uint32_t seed) : random_(seed) {}
+
+  const std::vector<std::string>& Sections() const { return sections_; }
+  const std::vector<std::string>& Keys() const { return keys_; }
+
+  std::string File(bool withNul, bool withNamelessHeaders = true) {
+    std::string bytes;
+    const int lines = Pick(0, 40);
+    for (int i = 0; i < lines; ++i) {
+      bytes += Line(withNul, withNamelessHeaders);
+      bytes += LineEnd();
+    }
+    if (Chance(30)) bytes += Line(withNul, withNamelessHeaders);  // no final line end
+    return bytes;
+  }
+
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  bool Chance(int percent) { return Pick(1, 100) <= percent; }
+  template <class T>
+  const T& Any(const std::vector<T>& from) {
+    return from[static_cast<size_t>(Pick(0, static_cast<int>(from.size()) - 1))];
+  }
+
+  // The system takes a quarter of a millisecond for each answer here: each file is asked a
+  // different part of all the questions.
+  std::vector<Query> Sample(const std::vector<Query>& all, size_t count) {
+    std::vector<Query> chosen = all;
+    std::shuffle(chosen.begin(), chosen.end(), random_);
+    chosen.resize(std::min(count, chosen.size()));
+    return chosen;
+  }
+
+  std::string Case(std::string s) {
+    if (Chance(20)) return Upper(s);
+    if (Chance(20)) return Lower(s);
+    return s;
+  }
+  std::string Blanks() {
+    static const std::vector<std::string> blanks = {"", "", "", " ", "  ", "\t", " \t", "\x1a", "\v"};
+    return Any(blanks);
+  }
+  std::string Value() {
+    static const std::vector<std::string> pieces = {
+        "v", "value", "a b", "\"", "'", "=", ";", "[", "]", "\xe9", "\xa0", "\x81", "12", "-7",
+        "$1F", "0x10", "\"q\"", "'s'", " "};
+    std::string v;
+    if (Chance(3)) return std::string(static_cast<size_t>(Pick(2040, 2060)), 'L');
+    const int n = Pick(0, 4);
+    for (int i = 0; i < n; ++i) v += Any(pieces);
+    if (Chance(15)) v = "\"" + v + "\"";
+    if (Chance(5)) v = "'" + v + "'";
+    return v;
+  }
+  std::string Line(bool withNul, bool withNamelessHeaders) {
+    const int kind = Pick(0, 99);
+    std::string line;
+    if (kind < 20) {
+      std::string name = Any(sections_);
+      if (!withNamelessHeaders) {
+        while (name.empty()) name = Any(sections_);
+      }
+      line = Blanks() + "[" + Blanks() + Case(name) + Blanks() + "]" +
+             (Chance(10) ? " trailing]x" : "") + Blanks();
+    } else if (kind < 70) {
+      line = Blanks() + Case(Any(keys_)) + Blanks() + "=" + Blanks() + Value() + Blanks();
+    } else if (kind < 76) {
+      line = ";" + Any(keys_) + "=" + Value();
+    } else if (kind < 82) {
+      line = Blanks() + Case(Any(keys_)) + Blanks();  // no "="
+    } else if (kind < 86) {
+      line = "=" + Value();
+    } else if (kind < 89) {
+      line = "[" + Any(sections_);  // no "]"
+    } else {
+      line = Blanks();
+    }
+    if (withNul && Chance(10)) line.insert(static_cast<size_t>(Pick(0, static_cast<int>(line.size()))), 1, '\0');
+    return line;
+  }
+  std::string LineEnd() {
+    static const std::vector<std::string> ends = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\n\r", "\r\n\r\n"};
+    return Any(ends);
+  }
+
+ private:
+  std::mt19937 random_;
+  std::vector<std::string> sections_ = {"Zentrel", "StartProc", "Proc0", "Proc1", "a b", "\xc9t\xe9", ""};
+  std::vector<std::string> keys_ = {"Unit", "Proc", "Count", "ListCount1", "x y", "\xe9", ""};
+};
+
+TEST(IniFileRead, GeneratedFilesAnswerAsTheSystemDoes) {
+  Generator generator(20240611);
+  const std::vector<Query> all = Crossed(generator.Sections(), generator.Keys());
+  int failed = 0;
+  for (int i = 0; i < 300 && failed < 5; ++i) {
+    const std::string bytes = generator.File(i % 4 == 3);
+    const std::vector<Query> queries = generator.Sample(all, 100);
+    const std::string differences = Join(DifferencesOnBytes(bytes, queries));
+    if (!differences.empty()) {
+      ++failed;
+      ADD_FAILURE() << "file " << i << " '" << Printable(bytes) << "'\n" << differences;
+    }
+  }
+}
+
+// Writes through our object, then asks the system about the file it wrote.
+TEST(IniFileWrite, WrittenFilesReadBackTheSameThroughTheSystem) {
+  const std::string path = FreshName();
+  {
+    IniFile ini(path);
+    ini.WriteString("Zentrel", "Name", "value with blanks inside");
+    ini.WriteInteger("Zentrel", "ListCount1", 3);
+    ini.WriteString("Proc0", "Unit", "Unit1");
+    ini.WriteString("Proc0", "Proc", Long(2047));
+    ini.WriteString("\xc9t\xe9", "\xe9", "\xe9\xa0\x81");
+    for (int32_t v : {0, 1, -1, 100000000, INT32_MIN, INT32_MAX}) {
+      ini.WriteInteger("Ints", "v" + std::to_string(v), v);
+    }
+    ini.WriteString("Zentrel", "NAME", "replaced");
+    EXPECT_FALSE(Exists(path)) << "nothing reaches the disk before UpdateFile";
+    ini.UpdateFile();
+  }
+  EXPECT_EQ("replaced", OsString(path, "Zentrel", "Name", ""));
+  EXPECT_EQ(3, static_cast<int>(GetPrivateProfileIntA("Zentrel", "ListCount1", -9, path.c_str())));
+  EXPECT_EQ("Unit1", OsString(path, "Proc0", "Unit", ""));
+  EXPECT_EQ(Long(2047), OsString(path, "Proc0", "Proc", ""));
+  EXPECT_EQ("\xe9\xa0\x81", OsString(path, "\xc9t\xe9", "\xe9", ""));
+  for (int32_t v : {0, 1, -1, 100000000, INT32_MIN, INT32_MAX}) {
+    const std::string key = "v" + std::to_string(v);
+    EXPECT_EQ(std::to_string(v), OsString(path, "Ints", key, ""));
+    EXPECT_EQ(v, static_cast<int32_t>(GetPrivateProfileIntA("Ints", key.c_str(), 5, path.c_str())));
+  }
+  EXPECT_EQ(
+      "[Zentrel]\r\nName=replaced\r\nListCount1=3\r\n[Proc0]\r\nUnit=Unit1\r\nProc=" + Long(2047) +
+          "\r\n[\xc9t\xe9]\r\n\xe9=\xe9\xa0\x81\r\n[Ints]\r\nv0=0\r\nv1=1\r\nv-1=-1\r\n"
+          "v100000000=100000000\r\nv-2147483648=-2147483648\r\nv2147483647=2147483647\r\n",
+      GetBytes(path));
+}
+
+TEST(IniFileWrite, UntouchedLinesKeepTheirBytes) {
+  struct Case {
+    const char* name;
+    std::string before;
+    void (*change)(IniFile&);
+    std::string after;
+  };
+  const Case cases[] = {
+      {"new key after the section's last line, before its blank lines",
+       "; head\r\n[A]\r\n  x = 1 \r\n\r\n\r\n[B]\ny=2", [](IniFile& i) { i.WriteString("a", "z", "3"); },
+       "; head\r\n[A]\r\n  x = 1 \r\nz=3\r\n\r\n\r\n[B]\ny=2"},
+      {"replaced value keeps the name's spelling and the line end",
+       "[A]\nKey = old ; x\n\n[B]\ny=2", [](IniFile& i) { i.WriteString("A", "KEY", "new"); },
+       "[A]\nKey=new\n\n[B]\ny=2"},
+      {"new section after a last line without line end", "[A]\r\nx=1",
+       [](IniFile& i) { i.WriteInteger("B", "n", -5); }, "[A]\r\nx=1\r\n[B]\r\nn=-5\r\n"},
+      {"new key into a last line without line end", "[A]\r\nx=1",
+       [](IniFile& i) { i.WriteString("A", "y", "2"); }, "[A]\r\nx=1\r\ny=2\r\n"},
+      {"erased sections go with all their lines, every one of that name",
+       "top=1\r\n[A]\r\nx=1\r\n;c\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n",
+       [](IniFile& i) { i.EraseSection("A"); }, "top=1\r\n[B]\r\ny=2\r\n"},
+      {"erase then write makes the section anew at the end",
+       "[A]\r\nold=1\r\nmore=2\r\n[B]\r\ny=2\r\n",
+       [](IniFile& i) {
+         i.EraseSection("A");
+         i.WriteString("A", "new", "1");
+       },
+       "[B]\r\ny=2\r\n[A]\r\nnew=1\r\n"},
+      {"the same value written again changes nothing", "[A]\r\nx = 1\r\n",
+       [](IniFile& i) { i.WriteString("A", "x", "2"); i.WriteString("A", "x", "1"); },
+       "[A]\r\nx=1\r\n"},
+      {"a key in the part before the first section", "x=1\r\n[A]\r\n",
+       [](IniFile& i) { i.WriteString("", "y", "2"); }, "x=1\r\ny=2\r\n[A]\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = FreshName();
+    PutBytes(path, c.before);
+    IniFile ini(path);
+    c.change(ini);
+    ini.UpdateFile();
+    const std::string after = GetBytes(path);
+    EXPECT_EQ(c.after, after) << Printable(after);
+  }
+}
+
+// Random writes into generated files; the same writes through WritePrivateProfileStringA into a
+// copy. Afterwards the system answers alike on both files, our object answers as the system does,
+// and sections that no write named answer as before.
+TEST(IniFileWrite, RandomWritesMatchTheSystemsOwnWrites) {
+  Generator generator(77);
+  const std::vector<Query> all = Crossed(generator.Sections(), generator.Keys());
+  int failed = 0;
+  for (int i = 0; i < 120 && failed < 5; ++i) {
+    const std::vector<Query> queries = generator.Sample(all, 100);
+    // The system's writer drops NUL bytes and the headers of sections without a name.
+    const std::string bytes = generator.File(false, false);
+    const std::string ours = FreshName("w");
+    const std::string theirs = FreshName("o");
+    PutBytes(ours, bytes);
+    PutBytes(theirs, bytes);
+    std::vector<std::string> touched;
+    std::string log;
+    Answers sameObject;
+    {
+      IniFile ini(ours);
+      const int writes = generator.Pick(1, 8);
+      for (int w = 0; w < writes; ++w) {
+        const std::string section = generator.Case(generator.Any(generator.Sections()));
+        const std::string key = generator.Case(generator.Any(generator.Keys()));
+        touched.push_back(Upper(Trimmed(section)));
+        // Not the part before the first section: the system's writer would put the keys of a
+        // part made anew after the last section, where they are read as that section's.
+        if (generator.Chance(20) && !Trimmed(section).empty()) {
+          log += "erase [" + Printable(section) + "]\n";
+          ini.EraseSection(section);
+          // The system erases the first section of the name at each call; ours erases them all,
+          // so that a section written anew holds only what is written into it.
+          do {
+            WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, theirs.c_str());
+          } while (OsHasSectionNamed(theirs, section));
+        } else {
+          std::string value = generator.Value();
+          if (generator.Chance(20)) value = std::to_string(generator.Pick(-1000, 1000));
+          log += "write [" + Printable(section) + "] " + Printable(key) + "=" + Printable(value) + "\n";
+          ini.WriteString(section, key, value);
+          WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), theirs.c_str());
+        }
+      }
+      ini.UpdateFile();
+      sameObject = OurAnswers(ini, queries);
+    }
+    const std::string written = GetBytes(ours);
+    IniFile fresh(ours);
+    const Answers system = SystemAnswers(ours, queries);
+    std::vector<std::string> differences = Compare(system, OurAnswers(fresh, queries));
+    const std::vector<std::string> more = Compare(system, sameObject, "system", "writing object");
+    differences.insert(differences.end(), more.begin(), more.end());
+
+    const std::string copyOfTheirs = FreshName("c");
+    PutBytes(copyOfTheirs, GetBytes(theirs));  // read afresh, not from the system's own memory
+    for (const std::string& d : Compare(system, SystemAnswers(copyOfTheirs, queries), "ours",
+                                        "the system's writer")) {
+      differences.push_back(d);
+    }
+    const std::string original = FreshName("b");
+    PutBytes(original, bytes);
+    const Answers before = SystemAnswers(original, queries);
+    for (size_t q = 0; q < queries.size(); ++q) {
+      const bool named = std::find(touched.begin(), touched.end(),
+                                   Upper(Trimmed(queries[q].section))) != touched.end();
+      if (!named && system.values[q] != before.values[q]) {
+        differences.push_back("untouched section changed: " + system.labels[q]);
+      }
+    }
+    if (!differences.empty()) {
+      ++failed;
+      ADD_FAILURE() << "file " << i << " '" << Printable(bytes) << "'\n"
+                    << log << "ours '" << Printable(written) << "'\n" << Join(differences);
+    }
+  }
+}
+
+TEST(IniFileWrite, ANameWithoutFolderIsInTheWindowsDirectory) {
+  const std::string name = "zentrel_ini_test_" + std::to_string(GetCurrentProcessId()) + ".ini";
+  char windows[MAX_PATH];
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string full = std::string(windows) + "\\" + name;
+  {
+    IniFile ini(name);
+    EXPECT_EQ(name, ini.FileName());
+    ini.WriteString("S", "k", "in windows");
+    ini.UpdateFile();
+  }
+  EXPECT_EQ("in windows", OsString(name, "S", "k", ""));
+  EXPECT_EQ("[S]\r\nk=in windows\r\n", GetBytes(full));
+  IniFile again(name);
+  EXPECT_EQ("in windows", again.ReadString("S", "k", ""));
+  DeleteFileA(full.c_str());
+}
+
+TEST(IniFileWrite, UpdateFileWritesWhatChangedOrWhatIsMissing) {
+  const std::string path = FreshName();
+  {
+    IniFile ini(path);
+    ini.UpdateFile();
+  }
+  EXPECT_EQ("", GetBytes(path)) << "a missing file is made, even with nothing written";
+
+  PutBytes(path, "[S]\nk = 1\n");
+  FILETIME before{};
+  {
+    IniFile ini(path);
+    ini.WriteString("S", "k", "1");  // the same value as the file's
+    ini.EraseSection("Absent");
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    GetFileTime(h, nullptr, nullptr, &before);
+    CloseHandle(h);
+    Sleep(20);
+    ini.UpdateFile();
+  }
+  FILETIME after{};
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  GetFileTime(h, nullptr, nullptr, &after);
+  CloseHandle(h);
+  EXPECT_EQ("[S]\nk = 1\n", GetBytes(path));
+  EXPECT_EQ(0, CompareFileTime(&before, &after)) << "an unchanged file is not written again";
+
+  IniFile ini(path);
+  ini.WriteString("S", "k", "2");
+  EXPECT_EQ("[S]\nk = 1\n", GetBytes(path)) << "a write waits for UpdateFile";
+  ini.UpdateFile();
+  EXPECT_EQ("[S]\nk=2\n", GetBytes(path));
+  ini.WriteString("S", "j", "3");
+  ini.UpdateFile();
+  EXPECT_EQ("[S]\nk=2\nj=3\n", GetBytes(path)) << "the same object writes again, in the file's kind of line end";
+}
+
+void ExpectRefused(IniFile& ini, const std::string& fileName) {
+  try {
+    ini.UpdateFile();
+    ADD_FAILURE() << "UpdateFile did not raise";
+  } catch (const classlib::Exception& e) {
+    EXPECT_EQ("Unable to write to " + fileName, e.Message());
+  }
+}
+
+TEST(IniFileWrite, ARefusedWriteRaisesAndLeavesTheFileAsItWas) {
+  {
+    SCOPED_TRACE("a folder that does not exist");
+    const std::string name = Folder() + "\\no such folder\\list.ZRL";
+    IniFile ini(name);
+    ini.WriteString("S", "k", "v");
+    ExpectRefused(ini, name);
+    EXPECT_FALSE(Exists(name));
+  }
+  {
+    SCOPED_TRACE("a folder where the file should be");
+    const std::string folder = Folder() + "\\refused";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string name = folder + "\\list.ZRL";
+    ASSERT_TRUE(CreateDirectoryA(name.c_str(), nullptr));
+    IniFile ini(name);
+    ini.WriteString("S", "k", "v");
+    ExpectRefused(ini, name);
+    EXPECT_EQ(std::vector<std::string>{"list.ZRL"}, FolderEntries(folder));
+    EXPECT_TRUE(FolderEntries(name).empty());
+  }
+  {
+    SCOPED_TRACE("a file held open so that it cannot be replaced");
+    const std::string folder = Folder() + "\\held";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string name = folder + "\\list.ZRL";
+    const std::string original = "; keep me\r\n[S]\r\nk=old\r\nx=1";
+    PutBytes(name, original);
+    IniFile ini(name);
+    ini.EraseSection("S");
+    ini.WriteString("S", "k", "new");
+    HANDLE held = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    ExpectRefused(ini, name);
+    CloseHandle(held);
+    EXPECT_EQ(original, GetBytes(name)) << "the file keeps its bytes";
+    EXPECT_EQ(std::vector<std::string>{"list.ZRL"}, FolderEntries(folder)) << "no temporary file left";
+    ini.UpdateFile();  // once the file is free, the same object writes it
+    EXPECT_EQ("; keep me\r\n[S]\r\nk=new\r\n", GetBytes(name));
+  }
+}
+
+TEST(IniFileWrite, TextThatWouldMakeOtherLinesIsRefused) {
+  const std::string path = FreshName();
+  PutBytes(path, "[S]\r\nk=1\r\n");
+  IniFile ini(path);
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"S", "k", "v\r\n[Other]\r\nx=1"}, {"S", "k", "v\nx=1"}, {"S\r\nX", "k", "v"}, {"S", "k\rj", "v"},
+      {"S", "a=b", "v"}, {"S", "[x]", "v"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Printable(c.section) + " " + Printable(c.key) + " " + Printable(c.value));
+    try {
+      ini.WriteString(c.section, c.key, c.value);
+      ADD_FAILURE() << "no exception";
+    } catch (const classlib::Exception& e) {
+      EXPECT_EQ("Unable to write to " + path, e.Message());
+    }
+  }
+  ini.UpdateFile();
+  EXPECT_EQ("[S]\r\nk=1\r\n", GetBytes(path));
+}
+
+// The writer's road through the object: every section asked, erased and written anew.
+void WriteRunList(IniFile& ini, int items) {
+  if (ini.SectionExists("Zentrel")) ini.EraseSection("Zentrel");
+  ini.WriteInteger("Zentrel", "ListCount1", items);
+  for (int i = 0; i < items; ++i) {
+    const std::string section = "Proc" + std::to_string(i);
+    if (ini.SectionExists(section)) ini.EraseSection(section);
+    ini.WriteString(section, "Unit", "Unit" + std::to_string(i % 50));
+    ini.WriteString(section, "Proc", "Routine" + std::to_string(i));
+    ini.WriteInteger(section, "Count", i % 7 + 1);
+    ini.WriteInteger(section, "Errors", i % 3);
+    ini.WriteInteger(section, "Warnings", i % 5);
+    ini.WriteInteger(section, "Result", i);
+  }
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+TEST(IniFilePerformance, AHundredThousandItemsWriteAndReadInLinearTime) {
+  const int items = 100000;
+  const std::string path = FreshName();
+  PutBytes(path, "[Other]\r\nkeep=1\r\n");
+  auto start = std::chrono::steady_clock::now();
+  {
+    IniFile ini(path);
+    WriteRunList(ini, items);
+    ini.UpdateFile();
+  }
+  const double firstWrite = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  {
+    IniFile ini(path);  // over the full file: every section is there to be erased
+    WriteRunList(ini, items);
+    ini.UpdateFile();
+  }
+  const double rewrite = Seconds(start);
+  start = std::chrono::steady_clock::now();
+  int64_t sum = 0;
+  {
+    IniFile ini(path);
+    const int n = ini.ReadInteger("Zentrel", "ListCount1", 0);
+    ASSERT_EQ(items, n);
+    for (int i = 0; i < n; ++i) {
+      const std::string section = "Proc" + std::to_string(i);
+      sum += static_cast<int64_t>(ini.ReadString(section, "Unit", "").size() +
+                                  ini.ReadString(section, "Proc", "").size());
+      sum += ini.ReadInteger(section, "Count", 0) + ini.ReadInteger(section, "Errors", 0) +
+             ini.ReadInteger(section, "Warnings", 0);
+      ASSERT_EQ(i, ini.ReadInteger(section, "Result", -1));
+    }
+  }
+  const double read = Seconds(start);
+  std::printf("100000 items, 6 keys each: write %.3f s, rewrite %.3f s, read %.3f s (%lld)\n",
+              firstWrite, rewrite, read, static_cast<long long>(sum));
+  EXPECT_EQ("1", OsString(path, "Other", "keep", ""));
+  EXPECT_EQ("Routine99999", OsString(path, "Proc99999", "Proc", ""));
+  EXPECT_LT(firstWrite, 2.0);
+  EXPECT_LT(rewrite, 2.0);
+  EXPECT_LT(read, 2.0);
+}
+
+}  // namespace
