@@ -153,4 +153,8 @@ bool Form::SetProperty(const std::string& name, const PropertyValue& value, Form
   return true;
 }
 
+bool Form::AcceptChild(Component& child) {
+  return dynamic_cast<Control*>(&child) == nullptr || WinControl::AcceptChild(child);
+}
+
 }  // namespace classlib

@@ -55,6 +55,9 @@ class Form : public WinControl {
   WinControl* ActiveControl() const;
 
   bool SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) override;
+  // Controls become children of the form; components that are not controls (image lists,
+  // actions, menus, dialogs) are only owned by it.
+  bool AcceptChild(Component& child) override;
 
  protected:
   void CreateParams(classlib::CreateParams& params) override;

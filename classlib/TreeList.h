@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "classlib/Control.h"
+#include "classlib/ImageList.h"
 #include "classlib/TreeListModel.h"
 
 namespace classlib {

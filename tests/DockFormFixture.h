@@ -79,7 +79,13 @@ class TestDockForm : public vuriro::IPTDockForm {
   HRESULT STDMETHODCALLTYPE Position9(LONG) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Position10(LONG) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Settings(vuriro::IPTSettings**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Caption(BSTR*) override { return E_NOTIMPL; }
+  // The plug-in's caption, which windows ask for when they save, load and run.
+  HRESULT STDMETHODCALLTYPE Caption(BSTR* caption) override {
+    *caption = nullptr;
+    if (HRESULT failed = Record("Caption"); FAILED(failed)) return failed;
+    *caption = SysAllocString(L"Zentrel");
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Position13(LONG*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Position14(BSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE HelpFile(BSTR*) override { return E_NOTIMPL; }

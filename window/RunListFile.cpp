@@ -1,0 +1,114 @@
+// Run-list files: the start and end routines and the run items, in an INI file.
+#include <algorithm>
+
+#include "classlib/Dialogs.h"
+#include "classlib/IniFile.h"
+#include "classlib/StdControls.h"
+#include "classlib/TreeList.h"
+#include "window/fmZentrel.h"
+
+using namespace classlib;
+using namespace vuriro;
+
+namespace {
+
+constexpr int ImageIdle = 0;
+// A file may claim any number of rows; this many are read at most.
+constexpr int32_t MaxRunListRows = 100000;
+
+void WriteItem(IniFile& ini, const std::string& section, const TProcToRun& item) {
+  if (ini.SectionExists(section)) ini.EraseSection(section);
+  ini.WriteString(section, "Unit", item.UnitName);
+  ini.WriteString(section, "Proc", item.ProcName);
+  ini.WriteInteger(section, "Count", item.Count);
+  ini.WriteInteger(section, "Errors", item.Errors);
+  ini.WriteInteger(section, "Warnings", item.Warnings);
+  ini.WriteInteger(section, "Result", item.TestID);
+}
+
+void ReadItem(IniFile& ini, const std::string& section, TProcToRun& item) {
+  item.UnitName = ini.ReadString(section, "Unit", "");
+  item.ProcName = ini.ReadString(section, "Proc", "");
+  item.Count = ini.ReadInteger(section, "Count", 0);
+  item.Errors = ini.ReadInteger(section, "Errors", 0);
+  item.Warnings = ini.ReadInteger(section, "Warnings", 0);
+  item.TestID = ini.ReadInteger(section, "Result", 0);
+}
+
+std::string ProcSection(int32_t index) { return "Proc" + std::to_string(index); }
+
+}  // namespace
+
+void TfrmZentrel::SaveToIni(IniFile& ini) {
+  if (ini.SectionExists(PlugInCaption())) ini.EraseSection(PlugInCaption());
+  if (FStartProc) {
+    WriteItem(ini, "StartProc", *FStartProc);
+  } else if (ini.SectionExists("StartProc")) {
+    ini.EraseSection("StartProc");  // a routine removed from the list must not come back
+  }
+  if (FEndProc) {
+    WriteItem(ini, "EndProc", *FEndProc);
+  } else if (ini.SectionExists("EndProc")) {
+    ini.EraseSection("EndProc");
+  }
+  const int32_t rows = dxTreeList1->Count();
+  ini.WriteInteger(PlugInCaption(), "ListCount1", rows);
+  for (int32_t i = 0; i < rows; ++i) WriteItem(ini, ProcSection(i), ItemOf(*dxTreeList1->Items(i)));
+}
+
+void TfrmZentrel::LoadFromIni(IniFile& ini) {
+  if (!FStartProc) FStartProc = std::make_unique<TProcToRun>();
+  ReadItem(ini, "StartProc", *FStartProc);
+  StaticText1->SetCaption(FStartProc->ProcName);
+  if (!FEndProc) FEndProc = std::make_unique<TProcToRun>();
+  ReadItem(ini, "EndProc", *FEndProc);
+  StaticText2->SetCaption(FEndProc->ProcName);
+
+  const int32_t rows = std::min(ini.ReadInteger(PlugInCaption(), "ListCount1", 0), MaxRunListRows);
+  for (int32_t i = 0; i < rows; ++i) {
+    auto item = std::make_unique<TProcToRun>();
+    FCurrent = item.get();
+    ReadItem(ini, ProcSection(i), *item);
+    AppendRunItem(std::move(item));
+  }
+}
+
+void TfrmZentrel::AppendRunItem(std::unique_ptr<TProcToRun> item) {
+  TreeListNode& row = dxTreeList1->Add();
+  UpdateActionStates();
+  TProcToRun& owned = *item.release();  // the row owns it from here; its deletion frees it
+  row.SetData(&owned);
+  owned.Node = &row;
+  row.SetImageIndex(ImageIdle);
+  row.SetSelectedIndex(ImageIdle);
+  row.SetText(0, owned.ProcName);
+  row.SetValue(1, owned.Count);
+}
+
+std::string TfrmZentrel::ProjectDirectory() {
+  ComPtr<IPTProject> project;
+  OleCheck(HostManager->Project(project.Out()));
+  if (!project) return {};  // no current project: the dialog opens without a starting folder
+  Bstr folder;
+  OleCheck(project->Directory(folder.Out()));
+  return ToAnsi(folder);
+}
+
+void TfrmZentrel::ActSaveExecute(Component&) {
+  SaveDialog1->SetInitialDir(ProjectDirectory());
+  if (!SaveDialog1->Execute()) return;
+  IniFile ini(SaveDialog1->FileName());
+  SaveToIni(ini);
+  ini.UpdateFile();
+}
+
+void TfrmZentrel::ActLoadExecute(Component&) {
+  if (FRunning) return;
+  OpenDialog1->SetInitialDir(ProjectDirectory());
+  if (!OpenDialog1->Execute()) return;
+  IniFile ini(OpenDialog1->FileName());
+  dxTreeList1->Clear();
+  UpdateActionStates();
+  dxTreeList2->Clear();
+  LoadFromIni(ini);
+}
