@@ -123,9 +123,8 @@ class Demo {
     Expect(library_.Loaded(), "zentrel.dll is not loaded or lacks its entry points");
     std::printf("%s, started by the demo host\n\n", ToAnsi(library_.Description()).c_str());
     Expect(library_.Init(host_.Manager().Get()) == -1, "VUriroPlugInInit answered false");
-    const auto forms = host_.DockForms();
-    Expect(forms.size() == 1, "the plug-in handed the panels no dock form");
-    form_ = forms.front();
+    Expect(host_.DockForms().size() == 1, "the plug-in handed the panels no dock form");
+    form_ = host_.DockForms().front();
 
     testhost::ContainerOptions options;
     options.width = 720;

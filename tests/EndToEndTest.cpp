@@ -355,7 +355,7 @@ TEST_P(Road, OpenRunCloseReopen) {
     // The second wrapper, that of Pay with its count of 2, as the temporary unit received it.
     const std::string addLine = "IPTScriptEditor.AddLine(Unit1, ";
     std::vector<std::string> lines;
-    for (const std::string& call : host.Calls(addLine)) {
+    for (const std::string& call : host.Calls("IPTScriptEditor.AddLine")) {
       lines.push_back(call.substr(addLine.size(), call.size() - addLine.size() - 1));
     }
     ASSERT_EQ(6u + 7u + 6u, lines.size());
