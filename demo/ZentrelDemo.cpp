@@ -134,6 +134,8 @@ class Demo {
     Expect(form_->SetContainer(container_.Get()) == S_OK, "SetContainer failed");
     Expect(form_->SetVisible(-1) == S_OK, "SetVisible failed");
     Expect(container_->Window(&containerWindow_) == S_OK, "the container has no window");
+    // The mouse rests outside the panel, so that no hint shows in its pictures.
+    SetCursorPos(0, 0);
     HandleWaitingMessages();
 
     for (const Syntax& syntax : Syntaxes) Road(syntax);
