@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/ActionLink.h"
 #include "classlib/Component.h"
 
 namespace classlib {
@@ -180,7 +181,7 @@ class Control : public Component {
   DWORD helpContext_ = 0;
   DragMode dragMode_ = DragMode::Manual;
   ComponentRef<PopupMenu> popupMenu_;
-  ComponentRef<Action> action_;
+  ActionLink action_{*this, [this] { ActionChanged(); }};
 };
 
 class WinControl : public Control {

@@ -8,6 +8,7 @@
 #include "plugin/RunListCheck.h"
 #include "plugin/SafeCall.h"
 #include "plugin/ZentrelPlugIn.h"
+#include "window/HostServices.h"
 
 using zentrel::Result;
 using zentrel::SafeCall;
@@ -25,11 +26,8 @@ std::string ResultsSection(int32_t index) { return "Results" + std::to_string(in
 
 // The results file of the host's current project; empty for a project without a file name.
 std::string CurrentResultsFile() {
-  ComPtr<vuriro::IPTProject> project;
-  OleCheck(HostManager->Project(project.Out()));
-  if (!project) throw Exception("The host has no current project");
   Bstr fileName;
-  OleCheck(project->FileName(fileName.Out()));
+  OleCheck(CurrentProject()->FileName(fileName.Out()));
   return ResultsFileName(ToAnsi(fileName));
 }
 

@@ -46,14 +46,17 @@ struct FormWithControls : ::testing::Test {
   CaughtExceptions caught;
   Owned<Form> form = MakeOwned<Form>();
 
-  Form& MakeForm(int clientWidth, int clientHeight) {
+  // A framed form, or one without frame that can be shown quickly (a framed window costs the
+  // display two seconds to take down again).
+  Form& MakeForm(int clientWidth, int clientHeight, BorderStyle border = BorderStyle::Single) {
     form->SetName("TestForm");
-    form->SetBorderStyle(BorderStyle::Single);
+    form->SetBorderStyle(border);
     form->SetBounds(40, 40, 100, 100);
     form->SetClientWidth(clientWidth);
     form->SetClientHeight(clientHeight);
     return *form;
   }
+  void ShowQuietly() { ShowWindow(form->Handle(), SW_SHOWNOACTIVATE); }
   template <class T, class... A>
   T& Add(WinControl& parent, const std::string& name, A&&... args) {
     T& c = form->Make<T>(std::forward<A>(args)...);
@@ -141,7 +144,6 @@ TEST_F(FormWithControls, AlignedControlsShareTheClientAreaAndFollowItsSize) {
   left.SetAlign(Align::Left);
   Panel& rest = Add<Panel>(*form, "rest");
   rest.SetAlign(Align::Client);
-  form->Show();
 
   struct Expect {
     Control* c;
@@ -172,14 +174,14 @@ TEST_F(FormWithControls, AlignedControlsShareTheClientAreaAndFollowItsSize) {
 }
 
 TEST_F(FormWithControls, AnExceptionInAHandlerGoesToTheApplicationAndTheWindowLivesOn) {
-  MakeForm(200, 100);
+  MakeForm(200, 100, BorderStyle::None);
   BitButton& button = Add<BitButton>(*form, "button");
   int clicks = 0;
   button.OnClick = [&](Control&) {
     ++clicks;
     throw Exception("The handler failed");
   };
-  form->Show();
+  ShowQuietly();
   SendMessageA(button.Handle(), BM_CLICK, 0, 0);
   EXPECT_EQ(1, clicks);
   ASSERT_EQ(1u, caught.messages.size());
@@ -190,7 +192,7 @@ TEST_F(FormWithControls, AnExceptionInAHandlerGoesToTheApplicationAndTheWindowLi
 }
 
 TEST_F(FormWithControls, AFormThatPreviewsKeysSeesThemFirstAndMaySwallowThem) {
-  MakeForm(200, 100);
+  MakeForm(200, 100, BorderStyle::None);
   BitButton& button = Add<BitButton>(*form, "button");
   std::vector<std::string> seen;
   form->SetKeyPreview(true);
@@ -199,7 +201,7 @@ TEST_F(FormWithControls, AFormThatPreviewsKeysSeesThemFirstAndMaySwallowThem) {
     if (key == 'A') key = 0;
   };
   button.OnKeyDown = [&](Component& sender, WORD& key, ShiftState) { seen.push_back(sender.Name() + " " + char(key)); };
-  form->Show();
+  ShowQuietly();
   button.SetFocus();
   ASSERT_TRUE(button.Focused());
   for (WORD key : {'A', 'B'}) PostMessageA(button.Handle(), WM_KEYDOWN, key, 1);
@@ -215,12 +217,12 @@ TEST_F(FormWithControls, AFormThatPreviewsKeysSeesThemFirstAndMaySwallowThem) {
 }
 
 TEST_F(FormWithControls, TabFromTheMessageLoopMovesTheFocusInTabOrder) {
-  MakeForm(300, 100);
+  MakeForm(300, 100, BorderStyle::None);
   BitButton& first = Add<BitButton>(*form, "first");
   BitButton& second = Add<BitButton>(*form, "second");
   BitButton& third = Add<BitButton>(*form, "third");
   third.SetTabOrder(0);  // third, first, second
-  form->Show();
+  ShowQuietly();
   first.SetFocus();
   auto tab = [&](bool shift) {
     BYTE keys[256] = {};

@@ -1,6 +1,6 @@
 // A dock form for tests of the hosted-window base class: the part of the plug-in object that
-// the window calls (its container, the help-context filter), as a real COM object with a
-// journal of those calls and failures to order.
+// the window calls (its container, the help-context filter), with a journal of those calls and
+// failures to order, on the tests' counted dock form.
 #pragma once
 
 #include <windows.h>
@@ -11,10 +11,11 @@
 
 #include "classlib/Com.h"
 #include "host/VUriro_TLB.h"
+#include "tests/TestHostSinks.h"
 
 namespace testsupport {
 
-class TestDockForm : public vuriro::IPTDockForm {
+class TestDockForm : public testsinks::DockForm {
  public:
   explicit TestDockForm(classlib::ComPtr<vuriro::IPTContainer> container) : container_(std::move(container)) {}
 
@@ -28,33 +29,7 @@ class TestDockForm : public vuriro::IPTDockForm {
   void Fail(const std::string& operation, int n, HRESULT status, std::wstring description) {
     failures_[operation] = {n, status, std::move(description)};
   }
-  LONG References() const { return references_; }
 
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == vuriro::IID_IPTBasePlugIn ||
-        iid == vuriro::IID_IPTDockForm) {
-      *out = static_cast<vuriro::IPTDockForm*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-  // The test owns the object; the count only shows who holds it.
-  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&references_)); }
-
-  // IDispatch
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
-
-  // What the window calls.
   HRESULT STDMETHODCALLTYPE GetContainer(vuriro::IPTContainer** container) override {
     *container = nullptr;
     if (HRESULT failed = Record("GetContainer"); FAILED(failed)) return failed;
@@ -73,12 +48,6 @@ class TestDockForm : public vuriro::IPTDockForm {
     return S_OK;
   }
 
-  // The rest of the plug-in object is not the window's business.
-  HRESULT STDMETHODCALLTYPE Position7() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DestroyForm() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position9(LONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position10(LONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Settings(vuriro::IPTSettings**) override { return E_NOTIMPL; }
   // The plug-in's caption, which windows ask for when they save, load and run.
   HRESULT STDMETHODCALLTYPE Caption(BSTR* caption) override {
     *caption = nullptr;
@@ -86,21 +55,6 @@ class TestDockForm : public vuriro::IPTDockForm {
     *caption = SysAllocString(L"Zentrel");
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Position13(LONG*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position14(BSTR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE HelpFile(BSTR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE HelpContext(LONG*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetContainer(vuriro::IPTContainer*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position19() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ProcessMessages() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE AttachWindow(HWND, HWND*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DetachWindow() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetParentWindow(HWND) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetVisible(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetVisible(LONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position26(LONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position27(IUnknown**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position28(IUnknown**) override { return E_NOTIMPL; }
 
  private:
   struct Failure {
@@ -127,7 +81,6 @@ class TestDockForm : public vuriro::IPTDockForm {
 
   classlib::ComPtr<vuriro::IPTContainer> container_;
   std::map<std::string, Failure> failures_;
-  LONG references_ = 0;
 };
 
 }  // namespace testsupport

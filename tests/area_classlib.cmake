@@ -7,10 +7,15 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/classlib_test.rc PROPERTIE
 
 zentrel_test(test_classlib
   ClasslibControlsTest.cpp
+  ClasslibFormResourceTest.cpp
+  ClasslibActionsMenusTest.cpp
+  ClasslibPartsTest.cpp
+  ClasslibDragTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/classlib_test.rc)
 target_link_libraries(test_classlib PRIVATE zentrel_classlib)
 
 zentrel_test(test_basechld
   BaseChildTest.cpp
+  TestHostSinks.cpp
   ${CMAKE_SOURCE_DIR}/resources/forms.rc)
 target_link_libraries(test_basechld PRIVATE zentrel_window zentrel_testhost)

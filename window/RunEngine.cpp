@@ -6,6 +6,7 @@
 #include "classlib/Actions.h"
 #include "classlib/StdControls.h"
 #include "classlib/TreeList.h"
+#include "window/HostServices.h"
 #include "window/WrapperRoutine.h"
 #include "window/fmZentrel.h"
 
@@ -21,41 +22,10 @@ constexpr int ImagePassed = 6;
 constexpr int ImageFailed = 7;
 constexpr int ImageWarnings = 8;
 
-ComPtr<IPTProject> Project() {
-  ComPtr<IPTProject> project;
-  OleCheck(HostManager->Project(project.Out()));
-  if (!project) throw Exception("The host has no current project");
-  return project;
-}
-
-ComPtr<IPTUnits> Units() {
-  ComPtr<IPTUnits> units;
-  OleCheck(Project()->Units(units.Out()));
-  if (!units) throw Exception("The host project has no unit collection");
-  return units;
-}
-
-ComPtr<IPTScriptEditor> ScriptEditor() {
-  ComPtr<IPTScriptEditor> editor;
-  OleCheck(HostManager->ScriptEditor(editor.Out()));
-  if (!editor) throw Exception("The host has no script editor");
-  return editor;
-}
-
-ComPtr<IPTLogTable> LogTests() {
-  ComPtr<IPTLog> log;
-  OleCheck(HostManager->Log(log.Out()));
-  if (!log) throw Exception("The host has no log");
-  ComPtr<IPTLogTable> tests;
-  OleCheck(log->Tests(tests.Out()));
-  if (!tests) throw Exception("The host log has no tests");
-  return tests;
-}
-
 // The project's script syntax; a code the system writes no text for ends the run.
 const WrapperSyntax& ProjectSyntax() {
   int code = 0;
-  OleCheck(Project()->Language(&code));
+  OleCheck(CurrentProject()->Language(&code));
   const WrapperSyntax* syntax = WrapperSyntaxFor(code);
   if (!syntax) {
     char message[64];
@@ -115,8 +85,8 @@ void TfrmZentrel::RunQueue() {
   } updateEnds{*UnitTree};
 
   ComPtr<IPTUnit> tempUnit;
-  OleCheck(Units()->Add(tempUnit.Out()));
-  if (!tempUnit) throw Exception("The host made no unit");
+  OleCheck(ProjectUnits()->Add(tempUnit.Out()));
+  if (!tempUnit) throw Exception("The host gave no new unit");
 
   std::exception_ptr failure;
   try {
@@ -129,16 +99,14 @@ void TfrmZentrel::RunQueue() {
     failure = std::current_exception();
   }
   // A failing clean-up step skips the ones after it, and its error is the one reported.
-  OleCheck(Units()->Remove(tempUnit.Get()));
+  OleCheck(ProjectUnits()->Remove(tempUnit.Get()));
   ActReload->Execute();
   dxfProgressBar1->SetPosition(0);
   if (failure) std::rethrow_exception(failure);
 }
 
 void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
-  ComPtr<IPTUnit> unit;
-  OleCheck(Units()->ItemByName(Bstr(ToWide(item.UnitName)).Get(), unit.Out()));
-  if (!unit) return;  // its unit has left the project
+  if (!UnitByName(item.UnitName)) return;  // its unit has left the project
 
   RequireIdentifier(item.UnitName, "unit");
   RequireIdentifier(item.ProcName, "routine");
@@ -159,12 +127,7 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
   Bstr tempName;
   OleCheck(tempUnit->Name(tempName.Out()));
   int result = 0;
-  {
-    ComPtr<IPTRunner> runner;
-    OleCheck(HostManager->Runner(runner.Out()));
-    if (!runner) throw Exception("The host has no runner");
-    OleCheck(runner->Run(tempName.Get(), Bstr(ToWide(WrapperRoutineName)).Get(), &result));
-  }
+  OleCheck(Runner()->Run(tempName.Get(), Bstr(ToWide(WrapperRoutineName)).Get(), &result));
   // The host may have had the item deleted while its test ran: then nothing more is done for it.
   if (FCurrent != &item) return;
 
@@ -191,29 +154,18 @@ void TfrmZentrel::WriteWrapper(IPTUnit* tempUnit, TProcToRun& item) {
 
 void TfrmZentrel::LogBookkeeping(TProcToRun& item) {
   {
-    ComPtr<IPTLog> log;
-    OleCheck(HostManager->Log(log.Out()));
-    if (!log) throw Exception("The host has no log");
     ComPtr<IPTLogTable> current;
-    OleCheck(log->CurrentTest(current.Out()));
-    if (!current) throw Exception("The host log has no current test");
-    ComPtr<IPTLogField> field;
-    OleCheck(current->FieldByName(Bstr(L"IDTest").Get(), field.Out()));
-    if (!field) throw Exception("The host log has no field IDTest");
+    OleCheck(Log()->CurrentTest(current.Out()));
+    if (!current) throw Exception("The host gave no current test");
     Variant value;
-    OleCheck(field->GetValue(value.Out()));
+    OleCheck(LogField(*current.Get(), L"IDTest")->GetValue(value.Out()));
     Variant id;
     OleSysCheck(VariantChangeType(id.Out(), &value.Get(), 0, VT_I4));
     item.TestID = id.Get().lVal;
   }
   LocateTest(LogTests().Get(), item.TestID);
   OleCheck(LogTests()->Edit());
-  {
-    ComPtr<IPTLogField> field;
-    OleCheck(LogTests()->FieldByName(Bstr(L"MainProcedure").Get(), field.Out()));
-    if (!field) throw Exception("The host log has no field MainProcedure");
-    OleCheck(field->SetValue(Variant(ToWide(item.ProcName)).Get()));
-  }
+  OleCheck(LogField(*LogTests().Get(), L"MainProcedure")->SetValue(Variant(ToWide(item.ProcName)).Get()));
   OleCheck(LogTests()->Post());
 }
 
