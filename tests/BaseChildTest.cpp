@@ -82,7 +82,7 @@ class BaseChild : public ::testing::Test {
     form.reset();
     SetModifiers(false, false, false);
     HostManager = nullptr;
-    EXPECT_EQ(1, dock->References()) << "the form must give back the dock form";
+    EXPECT_EQ(0, dock->References()) << "the form must give back the dock form";
     EXPECT_EQ(std::vector<std::string>{}, host.Violations());
   }
 
@@ -96,7 +96,7 @@ class BaseChild : public ::testing::Test {
     return window;
   }
   WatchedForm& Dock() {
-    form = TFormBaseChild::CreateDocked<WatchedForm>(dock.Get());
+    form = TFormBaseChild::CreateDocked<WatchedForm>(dock.get());
     return *form;
   }
   std::vector<HWND> ClientWindows() { return host.ClientWindows(container.Get()); }
@@ -104,7 +104,7 @@ class BaseChild : public ::testing::Test {
   testhost::Host host;
   CaughtExceptions caught;
   classlib::ComPtr<vuriro::IPTContainer> container = host.CreateContainer();
-  classlib::ComPtr<TestDockForm> dock{new TestDockForm(container)};  // the test's own reference
+  std::unique_ptr<TestDockForm> dock = std::make_unique<TestDockForm>(container);
   Owned<WatchedForm> form;  // goes first
 };
 
@@ -118,7 +118,7 @@ TEST_F(BaseChild, ConstructionReadsTheContainersWindowAndTheBaseResourceButMakes
   EXPECT_EQ((std::vector<std::string>{"GetContainer"}), dock->journal);
   EXPECT_EQ((std::vector<std::string>{"IPTContainer.Window"}), host.Calls("IPTContainer."));
   EXPECT_TRUE(ClientWindows().empty());
-  EXPECT_EQ(2, dock->References());
+  EXPECT_EQ(1, dock->References());
 
   // TFORMBASECHILD's settings.
   EXPECT_EQ("FormBaseChild", f.Name());
@@ -278,7 +278,7 @@ TEST_F(BaseChild, DestructionTakesTheChildWindowsFirstThenTheFormsThenTellsTheCo
   events.clear();
   form.reset();
   EXPECT_EQ((std::vector<HWND>{first, nullptr, again, nullptr}), ClientWindows());
-  EXPECT_EQ(1, dock->References());
+  EXPECT_EQ(0, dock->References());
 }
 
 struct KeyCase {
@@ -450,7 +450,7 @@ TEST_F(BaseChild, AFailingContainerDuringConstructionBuildsNoForm) {
       EXPECT_EQ(c.message, e.Message());
     }
     EXPECT_EQ(nullptr, form.get());
-    EXPECT_EQ(1, dock->References());
+    EXPECT_EQ(0, dock->References());
     EXPECT_TRUE(ClientWindows().empty());
   }
 }

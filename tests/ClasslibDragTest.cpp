@@ -45,7 +45,9 @@ struct Dragging : ::testing::Test {
 
   void SetUp() override {
     form->SetBorderStyle(BorderStyle::None);
-    form->SetBounds(60, 60, 400, 200);
+    // Away from where other test programs on the display put their windows, and above them:
+    // the drag finds its target under the pointer on the screen.
+    form->SetBounds(860, 780, 400, 200);
     source = &Place<Source>("source", 10, 10);
     source->events = &events;
     source->SetDragMode(DragMode::Automatic);
@@ -63,6 +65,7 @@ struct Dragging : ::testing::Test {
       };
     }
     ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
+    SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   template <class T>
   T& Place(const std::string& name, int left, int top) {
@@ -84,6 +87,7 @@ struct Dragging : ::testing::Test {
 };
 
 TEST_F(Dragging, PressAndMoveStartsADragThatDropsOnAnAcceptingControl) {
+  ASSERT_EQ(accepting, DragManager::ControlAt(accepting->ClientToScreen({5, 5})));
   Mouse(WM_LBUTTONDOWN, *source, 5, 5);
   EXPECT_TRUE(DragManager::Pending());
   EXPECT_EQ(source->Handle(), GetCapture());

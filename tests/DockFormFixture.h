@@ -1,6 +1,7 @@
 // A dock form for tests of the hosted-window base class: the part of the plug-in object that
-// the window calls (its container, the help-context filter), with a journal of those calls and
-// failures to order, on the tests' counted dock form.
+// the window calls (its container, the help-context filter), as a real COM object with a
+// journal of those calls and failures to order. The test owns it; its count shows only who else
+// holds it (testsinks::DockForm, by contrast, frees itself).
 #pragma once
 
 #include <windows.h>
@@ -11,15 +12,15 @@
 
 #include "classlib/Com.h"
 #include "host/VUriro_TLB.h"
-#include "tests/TestHostSinks.h"
 
 namespace testsupport {
 
-class TestDockForm : public testsinks::DockForm {
+class TestDockForm : public vuriro::IPTDockForm {
  public:
   explicit TestDockForm(classlib::ComPtr<vuriro::IPTContainer> container) : container_(std::move(container)) {}
 
-  // Calls the window made: "GetContainer", "GetHelpContextFilter", "SetHelpContextFilter(0)".
+  // Calls the window made: "GetContainer", "Caption", "GetHelpContextFilter",
+  // "SetHelpContextFilter(0)".
   std::vector<std::string> journal;
   LONG helpContextFilter = 0;
 
@@ -29,7 +30,33 @@ class TestDockForm : public testsinks::DockForm {
   void Fail(const std::string& operation, int n, HRESULT status, std::wstring description) {
     failures_[operation] = {n, status, std::move(description)};
   }
+  LONG References() const { return references_; }
 
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == vuriro::IID_IPTBasePlugIn ||
+        iid == vuriro::IID_IPTDockForm) {
+      *out = static_cast<vuriro::IPTDockForm*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+  // The test owns the object; the count only shows who holds it.
+  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&references_)); }
+
+  // IDispatch
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+
+  // What the window calls.
   HRESULT STDMETHODCALLTYPE GetContainer(vuriro::IPTContainer** container) override {
     *container = nullptr;
     if (HRESULT failed = Record("GetContainer"); FAILED(failed)) return failed;
@@ -56,6 +83,28 @@ class TestDockForm : public testsinks::DockForm {
     return S_OK;
   }
 
+  // The rest of the plug-in object is not the window's business.
+  HRESULT STDMETHODCALLTYPE Position7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DestroyForm() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Position9(LONG) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Position10(LONG) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Settings(vuriro::IPTSettings**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Position13(LONG*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Position14(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE HelpFile(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE HelpContext(LONG*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetContainer(vuriro::IPTContainer*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Position19() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ProcessMessages() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE AttachWindow(HWND, HWND*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DetachWindow() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetParentWindow(HWND) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetVisible(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetVisible(LONG) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Position26(LONG) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Position27(IUnknown**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Position28(IUnknown**) override { return E_NOTIMPL; }
+
  private:
   struct Failure {
     int n;
@@ -81,6 +130,7 @@ class TestDockForm : public testsinks::DockForm {
 
   classlib::ComPtr<vuriro::IPTContainer> container_;
   std::map<std::string, Failure> failures_;
+  LONG references_ = 0;
 };
 
 }  // namespace testsupport
