@@ -9,6 +9,7 @@
 #include "classlib/Drag.h"
 #include "tests/EngineFixture.h"
 #include "tests/MouseInput.h"
+#include "tests/OwnDesktop.h"
 
 using namespace classlib;
 using namespace enginetest;
