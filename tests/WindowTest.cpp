@@ -206,9 +206,13 @@ TEST_F(RunListTest, DeleteOnARowWhoseUnitIsGoneKeepsTheResultsOfTheOtherItems) {
 
 TEST_F(RunListTest, DeleteAllEmptiesBothListsAndKeepsTheStartAndEndRoutines) {
   LoadThroughMenu(ThreeRoutines);
-  AddResults({2, 0});
+  AddResults({2, 1, 0});
   ASSERT_FALSE(form->Modified());
+  // Each item's result rows go with it: they show the order in which the rows went.
+  std::vector<std::string> resultsGone;
+  form->dxTreeList2->OnDeletion = [&](TreeList&, TreeListNode& row) { resultsGone.push_back(row.Text(0)); };
   UseMenu(Row(1), "Delete &All");
+  EXPECT_EQ((std::vector<std::string>{"Login", "Logout", "Setup"}), resultsGone);
   EXPECT_EQ(0, form->dxTreeList1->Count());
   EXPECT_EQ(0, form->dxTreeList2->Count());
   EXPECT_EQ("Prepare", form->StaticText1->Caption());
@@ -221,6 +225,21 @@ TEST_F(RunListTest, DeleteAllEmptiesBothListsAndKeepsTheStartAndEndRoutines) {
   const std::vector<MenuEntry> field = UseMenu(StartField(), "&Delete");
   EXPECT_FALSE(EntryEnabled(field, "&Delete"));
   EXPECT_EQ("Prepare", form->StaticText1->Caption());
+}
+
+TEST_F(RunListTest, FreeingTheWindowLetsGoOfEveryResultRowWhileItsItemLives) {
+  LoadThroughMenu(ThreeRoutines);
+  AddResults({2, 0, 1, 0});
+  TreeList& runList = *form->dxTreeList1;
+  int alive = 0, gone = 0;
+  form->dxTreeList2->OnDeletion = [&](TreeList&, TreeListNode& row) {
+    bool owned = false;
+    for (int i = 0; i < runList.Count(); ++i) owned = owned || runList.Items(i)->Data() == row.Data();
+    ++(owned ? alive : gone);
+  };
+  form.reset();
+  EXPECT_EQ(4, alive);
+  EXPECT_EQ(0, gone);
 }
 
 TEST_F(RunListTest, ClearResultsEmptiesOnlyTheResultsList) {
