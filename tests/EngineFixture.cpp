@@ -1,6 +1,7 @@
 #include "tests/EngineFixture.h"
 
 #include "classlib/IniFile.h"
+#include "tests/OwnDesktop.h"
 
 using namespace classlib;
 using namespace vuriro;
@@ -17,11 +18,6 @@ struct Shared {
 
   Shared() {
     container = host.CreateContainer({.width = 900, .height = 600});
-    // Drags find their target by the window under the pointer: nothing of another program
-    // may cover the panel.
-    HWND window = nullptr;
-    container->Window(&window);
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     dockForm = std::make_unique<testsupport::TestDockForm>(container);
     HostManager = host.Manager();
     OleCheck(HostManager->RegisterSink(IID_IPTTestEvents, sink->Unknown()));
@@ -170,9 +166,9 @@ void HostedWindowTest::LoadRunList(const std::vector<RunItemSpec>& items, const 
   form->LoadFromIni(ini);
 }
 
-void HostedWindowTest::ClickRun() {
+void HostedWindowTest::ClickRun(bool pump) {
   SendMessageA(form->BitBtn1->Handle(), BM_CLICK, 0, 0);
-  Pump();
+  if (pump) Pump();
 }
 
 std::vector<std::string> HostedWindowTest::Texts(TreeList& list, int column) {

@@ -685,7 +685,7 @@ class RunFailureTest : public RunEngineTest {
     host.ClearJournal();
     samples.clear();
     SampleAtEachStart();
-    ClickRun();
+    ClickRun(false);  // the table runs many times: paint once at the end
     host.ClearFaults();
     std::vector<std::string> calls, after;
     for (const testhost::JournalEntry& e : host.Journal()) {
@@ -745,7 +745,7 @@ class RunFailureTest : public RunEngineTest {
     form->dxTreeList1->Items(0)->Delete();
     shownErrors.clear();
     host.ClearJournal();
-    ClickRun();
+    ClickRun(false);  // the table runs many times: paint once at the end
     EXPECT_EQ(std::vector<std::string>{}, shownErrors);
     EXPECT_EQ(std::vector<std::string>{"IPTUnits.ItemByName(Unit2)"}, CallsOf("IPTUnits.ItemByName"));
     EXPECT_EQ(std::vector<std::string>{"Failed"}, Texts(*form->dxTreeList2, 1));
