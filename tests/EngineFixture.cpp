@@ -135,10 +135,7 @@ void HostedWindowTest::TearDown() {
   Pump();
   Application::SetExceptionCatcher(previousCatcher_);
   // With the window gone nothing of the host is held but what the test itself holds.
-  for (const testhost::ObjectInfo& object : host.LiveObjects()) {
-    EXPECT_TRUE(object.kind == "IPTManager" || object.kind == "IPTContainer")
-        << object.kind << " " << object.name << " still has " << object.references << " references";
-  }
+  EXPECT_EQ(std::vector<std::string>{}, HeldObjects());
   EXPECT_EQ(std::vector<std::string>{}, host.Violations());
 }
 
@@ -187,6 +184,14 @@ std::vector<int> HostedWindowTest::Images(TreeList& list) {
 }
 
 std::vector<std::string> HostedWindowTest::TreeUnits() const { return Texts(*form->UnitTree, 0); }
+
+std::vector<std::string> HostedWindowTest::HeldObjects() const {
+  std::vector<std::string> held;
+  for (const testhost::ObjectInfo& object : host.LiveObjects()) {
+    if (object.kind != "IPTManager" && object.kind != "IPTContainer") held.push_back(object.kind + " " + object.name);
+  }
+  return held;
+}
 
 std::vector<std::string> HostedWindowTest::JournalFrom(size_t from) const {
   std::vector<std::string> texts;

@@ -87,6 +87,8 @@ class HostedWindowTest : public ::testing::Test {
   static std::vector<int> Images(classlib::TreeList& list);
   // Names of the unit tree's top-level nodes.
   std::vector<std::string> TreeUnits() const;
+  // Host objects that something still holds, beside the manager and the container.
+  std::vector<std::string> HeldObjects() const;
   // The journal's entries from `from` on, as text.
   std::vector<std::string> JournalFrom(size_t from) const;
 
