@@ -378,8 +378,13 @@ TEST_F(RunEngineTest, RunnerResultOneLeavesTheLogAloneAndADoubleClickFindsTheEar
   ASSERT_EQ(1, form->dxTreeList2->Count());
   EXPECT_EQ(1, host.CallCount("IPTManager.ShowPanel"));
 
+  // Without a focused result row a double-click does nothing.
   host.ClearJournal();
   const HWND results = form->dxTreeList2->ViewWindow();
+  ASSERT_EQ(nullptr, form->dxTreeList2->FocusedNode());
+  DoubleClick(results, BelowLastRow(results));
+  Pump();
+  EXPECT_EQ(std::vector<std::string>{}, HostCalls());
   DoubleClick(results, CellPoint(results, 0, 0));
   Pump();
   EXPECT_EQ(std::vector<std::string>{}, shownErrors);
