@@ -1,6 +1,7 @@
 #include "tests/EngineFixture.h"
 
 #include "classlib/IniFile.h"
+#include "tests/OwnDesktop.h"
 
 using namespace classlib;
 using namespace vuriro;
@@ -17,11 +18,6 @@ struct Shared {
 
   Shared() {
     container = host.CreateContainer({.width = 900, .height = 600});
-    // Drags find their target by the window under the pointer: nothing of another program
-    // may cover the panel.
-    HWND window = nullptr;
-    container->Window(&window);
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     dockForm = std::make_unique<testsupport::TestDockForm>(container);
     HostManager = host.Manager();
     OleCheck(HostManager->RegisterSink(IID_IPTTestEvents, sink->Unknown()));
@@ -139,10 +135,7 @@ void HostedWindowTest::TearDown() {
   Pump();
   Application::SetExceptionCatcher(previousCatcher_);
   // With the window gone nothing of the host is held but what the test itself holds.
-  for (const testhost::ObjectInfo& object : host.LiveObjects()) {
-    EXPECT_TRUE(object.kind == "IPTManager" || object.kind == "IPTContainer")
-        << object.kind << " " << object.name << " still has " << object.references << " references";
-  }
+  EXPECT_EQ(std::vector<std::string>{}, HeldObjects());
   EXPECT_EQ(std::vector<std::string>{}, host.Violations());
 }
 
@@ -170,9 +163,9 @@ void HostedWindowTest::LoadRunList(const std::vector<RunItemSpec>& items, const 
   form->LoadFromIni(ini);
 }
 
-void HostedWindowTest::ClickRun() {
+void HostedWindowTest::ClickRun(bool pump) {
   SendMessageA(form->BitBtn1->Handle(), BM_CLICK, 0, 0);
-  Pump();
+  if (pump) Pump();
 }
 
 std::vector<std::string> HostedWindowTest::Texts(TreeList& list, int column) {
@@ -191,6 +184,14 @@ std::vector<int> HostedWindowTest::Images(TreeList& list) {
 }
 
 std::vector<std::string> HostedWindowTest::TreeUnits() const { return Texts(*form->UnitTree, 0); }
+
+std::vector<std::string> HostedWindowTest::HeldObjects() const {
+  std::vector<std::string> held;
+  for (const testhost::ObjectInfo& object : host.LiveObjects()) {
+    if (object.kind != "IPTManager" && object.kind != "IPTContainer") held.push_back(object.kind + " " + object.name);
+  }
+  return held;
+}
 
 std::vector<std::string> HostedWindowTest::JournalFrom(size_t from) const {
   std::vector<std::string> texts;

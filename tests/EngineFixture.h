@@ -80,13 +80,15 @@ class HostedWindowTest : public ::testing::Test {
                    const std::string& endProc = {}, const std::string& startUnit = {},
                    const std::string& endUnit = {});
   // Presses the Run button as the user does: through its window, so that an error goes to the
-  // Application.
-  void ClickRun();
+  // Application. Without the pump the panel paints only once the test lets it.
+  void ClickRun(bool pump = true);
 
   static std::vector<std::string> Texts(classlib::TreeList& list, int column);
   static std::vector<int> Images(classlib::TreeList& list);
   // Names of the unit tree's top-level nodes.
   std::vector<std::string> TreeUnits() const;
+  // Host objects that something still holds, beside the manager and the container.
+  std::vector<std::string> HeldObjects() const;
   // The journal's entries from `from` on, as text.
   std::vector<std::string> JournalFrom(size_t from) const;
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace mouseinput {
 
@@ -75,6 +76,17 @@ inline POINT TreeItemPoint(HWND view, HTREEITEM item) {
   return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+inline std::string TreeItemText(HWND view, HTREEITEM item) {
+  char buffer[256] = {};
+  TVITEMA it{};
+  it.mask = TVIF_TEXT;
+  it.hItem = item;
+  it.pszText = buffer;
+  it.cchTextMax = sizeof buffer;
+  SendMessageA(view, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  return buffer;
+}
+
 // The tree view item reached by following the texts from the top level down; none when absent.
 inline HTREEITEM FindTreeItem(HWND view, std::initializer_list<const char*> path) {
   HTREEITEM item = nullptr;
@@ -84,14 +96,7 @@ inline HTREEITEM FindTreeItem(HWND view, std::initializer_list<const char*> path
         SendMessageA(view, TVM_GETNEXTITEM, first, reinterpret_cast<LPARAM>(item)));
     for (; candidate; candidate = reinterpret_cast<HTREEITEM>(
                           SendMessageA(view, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(candidate)))) {
-      char buffer[256] = {};
-      TVITEMA it{};
-      it.mask = TVIF_TEXT;
-      it.hItem = candidate;
-      it.pszText = buffer;
-      it.cchTextMax = sizeof buffer;
-      SendMessageA(view, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
-      if (std::strcmp(buffer, text) == 0) break;
+      if (TreeItemText(view, candidate) == text) break;
     }
     if (!candidate) return nullptr;
     item = candidate;

@@ -163,16 +163,6 @@ class RunEngineTest : public HostedWindowTest {
     return calls;
   }
 
-  std::vector<std::string> CallsOf(const std::string& prefix) const { return host.Calls(prefix); }
-
-  // Host objects that something still holds, beside the manager and the container.
-  std::vector<std::string> HeldObjects() const {
-    std::vector<std::string> held;
-    for (const testhost::ObjectInfo& object : host.LiveObjects()) {
-      if (object.kind != "IPTManager" && object.kind != "IPTContainer") held.push_back(object.kind + " " + object.name);
-    }
-    return held;
-  }
 
   std::vector<std::string> UnitNames() const { return Ansi(host.UnitNames()); }
 };
@@ -341,7 +331,7 @@ TEST_F(RunEngineTest, ItemsWhoseUnitLeftTheProjectAreSkippedSilently) {
   // The temporary unit was emptied for the third item only: of the first item's four lines.
   EXPECT_EQ(4, host.CallCount("IPTScriptEditor.DeleteLine"));
   EXPECT_EQ(1 + 5, host.CallCount("IPTScriptEditor.LineCount"));
-  const std::vector<std::string> items = CallsOf("IPTUnits.ItemByName");
+  const std::vector<std::string> items = host.Calls("IPTUnits.ItemByName");
   EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(Unit1)", "IPTUnits.ItemByName(Gone)",
                                       "IPTUnits.ItemByName(Unit3)"}),
             items);
@@ -388,8 +378,13 @@ TEST_F(RunEngineTest, RunnerResultOneLeavesTheLogAloneAndADoubleClickFindsTheEar
   ASSERT_EQ(1, form->dxTreeList2->Count());
   EXPECT_EQ(1, host.CallCount("IPTManager.ShowPanel"));
 
+  // Without a focused result row a double-click does nothing.
   host.ClearJournal();
   const HWND results = form->dxTreeList2->ViewWindow();
+  ASSERT_EQ(nullptr, form->dxTreeList2->FocusedNode());
+  DoubleClick(results, BelowLastRow(results));
+  Pump();
+  EXPECT_EQ(std::vector<std::string>{}, HostCalls());
   DoubleClick(results, CellPoint(results, 0, 0));
   Pump();
   EXPECT_EQ(std::vector<std::string>{}, shownErrors);
@@ -529,7 +524,7 @@ TEST_F(RunEngineTest, AnItemFreedWhileItsWrapperRunsIsLeftAlone) {
   EXPECT_EQ(std::vector<std::string>{}, sink.raised);
   EXPECT_EQ(2, started);
   EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(Unit1)", "IPTUnits.ItemByName(Unit2)"}),
-            CallsOf("IPTUnits.ItemByName"));
+            host.Calls("IPTUnits.ItemByName"));
   // The freed item's test end adds no row; its log record keeps the wrapper's name.
   EXPECT_EQ(std::vector<std::string>{"Check"}, Texts(*form->dxTreeList2, 0));
   EXPECT_EQ(1, host.CallCount("IPTLog.CurrentTest"));
@@ -621,7 +616,7 @@ TEST_F(RunEngineTest, WhileARunGoesRunDeleteDeleteAllAndLoadDoNothingButReloadAn
   EXPECT_EQ((std::vector<std::string>{"Unit1", "Unit2", "Unit3", "Unit4"}), treeDuringRun);
   // The row dropped during the run was not queued.
   EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(Unit1)", "IPTUnits.ItemByName(Unit2)"}),
-            CallsOf("IPTUnits.ItemByName"));
+            host.Calls("IPTUnits.ItemByName"));
   EXPECT_EQ((std::vector<std::string>{"Test1", "Check"}), Texts(*form->dxTreeList2, 0));
   EXPECT_EQ((std::vector<std::string>{"Test1", "Check", "Warn"}), Texts(*form->dxTreeList1, 0));
   EXPECT_EQ(ThreeUnitNames, TreeUnits());
@@ -668,6 +663,7 @@ class RunFailureTest : public RunEngineTest {
     }
     ASSERT_EQ(2u, running.size());
     ASSERT_EQ("Unit3", temp);
+    ASSERT_EQ("IPTUnits.Add", baseline[2].operation);
   }
 
   Phase PhaseOf(size_t call) const {
@@ -685,7 +681,7 @@ class RunFailureTest : public RunEngineTest {
     host.ClearJournal();
     samples.clear();
     SampleAtEachStart();
-    ClickRun();
+    ClickRun(false);  // the table runs many times: paint once at the end
     host.ClearFaults();
     std::vector<std::string> calls, after;
     for (const testhost::JournalEntry& e : host.Journal()) {
@@ -745,9 +741,9 @@ class RunFailureTest : public RunEngineTest {
     form->dxTreeList1->Items(0)->Delete();
     shownErrors.clear();
     host.ClearJournal();
-    ClickRun();
+    ClickRun(false);  // the table runs many times: paint once at the end
     EXPECT_EQ(std::vector<std::string>{}, shownErrors);
-    EXPECT_EQ(std::vector<std::string>{"IPTUnits.ItemByName(Unit2)"}, CallsOf("IPTUnits.ItemByName"));
+    EXPECT_EQ(std::vector<std::string>{"IPTUnits.ItemByName(Unit2)"}, host.Calls("IPTUnits.ItemByName"));
     EXPECT_EQ(std::vector<std::string>{"Failed"}, Texts(*form->dxTreeList2, 1));
     EXPECT_EQ(base, UnitNames());
     EXPECT_EQ(0, form->dxfProgressBar1->Position());

@@ -545,16 +545,7 @@ class UnitTreeTest : public testing::Test {
   HTREEITEM Item(HTREEITEM from, UINT how) {
     return reinterpret_cast<HTREEITEM>(SendMessageA(tree->ViewWindow(), TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
   }
-  std::string Text(HTREEITEM item) {
-    char buffer[128] = {};
-    TVITEMA it{};
-    it.mask = TVIF_TEXT;
-    it.hItem = item;
-    it.pszText = buffer;
-    it.cchTextMax = sizeof buffer;
-    SendMessageA(tree->ViewWindow(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
-    return buffer;
-  }
+  std::string Text(HTREEITEM item) { return TreeItemText(tree->ViewWindow(), item); }
   POINT ItemPoint(HTREEITEM item) { return TreeItemPoint(tree->ViewWindow(), item); }
 };
 
