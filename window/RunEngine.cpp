@@ -106,12 +106,23 @@ void TfrmZentrel::RunQueue() {
 }
 
 void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
-  if (!UnitByName(item.UnitName)) return;  // its unit has left the project
+  // The host may process messages and notifications inside its calls, and so have the item
+  // deleted: the deletion rule clears FRunItem, and the item is not touched after that.
+  FRunItem = &item;
+  struct Ran {
+    TProcToRun*& runItem;
+    ~Ran() { runItem = nullptr; }
+  } ran{FRunItem};
+  auto alive = [&] { return FRunItem == &item; };
 
-  RequireIdentifier(item.UnitName, "unit");
-  RequireIdentifier(item.ProcName, "routine");
-  if (const TProcToRun* start = CalledAround(FStartProc)) RequireIdentifier(start->ProcName, "routine");
-  if (const TProcToRun* end = CalledAround(FEndProc)) RequireIdentifier(end->ProcName, "routine");
+  if (!UnitByName(item.UnitName) || !alive()) return;  // its unit has left the project
+
+  // The names are checked once, and the checked ones are those written.
+  WrapperCalls calls{item.UnitName, item.ProcName, {}, {}};
+  RequireIdentifier(calls.unitName, "unit");
+  RequireIdentifier(calls.procName, "routine");
+  if (const TProcToRun* start = CalledAround(FStartProc)) RequireIdentifier(calls.startName = start->ProcName, "routine");
+  if (const TProcToRun* end = CalledAround(FEndProc)) RequireIdentifier(calls.endName = end->ProcName, "routine");
 
   int lines = 0;
   for (;;) {
@@ -119,7 +130,9 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
     if (lines <= 0) break;
     OleCheck(ScriptEditor()->DeleteLine(tempUnit));
   }
-  WriteWrapper(tempUnit, item);
+  if (!alive()) return;
+  WriteWrapper(tempUnit, calls, item);
+  if (!alive()) return;
 
   item.Node->SetImageIndex(ImageRunning);
   item.Node->SetSelectedIndex(ImageRunning);
@@ -127,37 +140,33 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
   Bstr tempName;
   OleCheck(tempUnit->Name(tempName.Out()));
   int result = 0;
-  FRunItem = &item;
-  struct Ran {
-    TProcToRun*& runItem;
-    ~Ran() { runItem = nullptr; }
-  } ran{FRunItem};
   OleCheck(Runner()->Run(tempName.Get(), Bstr(ToWide(WrapperRoutineName)).Get(), &result));
-  // The host may have had the item deleted while its test ran: then nothing more is done for it.
-  if (FRunItem != &item) return;
+  if (!alive()) return;
 
   if (result != 1) LogBookkeeping(item);
+  if (!alive()) return;
   item.Node->SetImageIndex(ImageIdle);
   item.Node->SetSelectedIndex(ImageIdle);
   OleCheck(HostManager->ShowPanel(Bstr(ToWide(PlugInCaption())).Get()));
 }
 
-void TfrmZentrel::WriteWrapper(IPTUnit* tempUnit, TProcToRun& item) {
+void TfrmZentrel::WriteWrapper(IPTUnit* tempUnit, const WrapperCalls& calls, TProcToRun& item) {
   auto addLine = [&](const std::string& line) {
     int ignored = 0;
     OleCheck(ScriptEditor()->AddLine(tempUnit, Bstr(ToWide(line)).Get(), &ignored));
   };
   const WrapperSyntax& syntax = ProjectSyntax();
-  addLine(WrapperUsesLine(syntax, item.UnitName));
+  addLine(WrapperUsesLine(syntax, calls.unitName));
   addLine(ProjectSyntax().header);
-  if (const TProcToRun* start = CalledAround(FStartProc)) addLine(WrapperCallLine(syntax, start->ProcName));
+  if (!calls.startName.empty()) addLine(WrapperCallLine(syntax, calls.startName));
   const int32_t count = item.Count;
-  for (int32_t i = 0; i < count; ++i) addLine(WrapperCallLine(syntax, item.ProcName));
-  if (const TProcToRun* end = CalledAround(FEndProc)) addLine(WrapperCallLine(syntax, end->ProcName));
+  for (int32_t i = 0; i < count; ++i) addLine(WrapperCallLine(syntax, calls.procName));
+  if (!calls.endName.empty()) addLine(WrapperCallLine(syntax, calls.endName));
   addLine(ProjectSyntax().last);
 }
 
 void TfrmZentrel::LogBookkeeping(TProcToRun& item) {
+  int32_t testID = 0;
   {
     ComPtr<IPTLogTable> current;
     OleCheck(Log()->CurrentTest(current.Out()));
@@ -166,11 +175,14 @@ void TfrmZentrel::LogBookkeeping(TProcToRun& item) {
     OleCheck(LogField(*current.Get(), L"IDTest")->GetValue(value.Out()));
     Variant id;
     OleSysCheck(VariantChangeType(id.Out(), &value.Get(), 0, VT_I4));
-    item.TestID = id.Get().lVal;
+    testID = id.Get().lVal;
   }
-  LocateTest(LogTests().Get(), item.TestID);
+  if (FRunItem != &item) return;
+  item.TestID = testID;
+  const std::wstring procName = ToWide(item.ProcName);
+  LocateTest(LogTests().Get(), testID);
   OleCheck(LogTests()->Edit());
-  OleCheck(LogField(*LogTests().Get(), L"MainProcedure")->SetValue(Variant(ToWide(item.ProcName)).Get()));
+  OleCheck(LogField(*LogTests().Get(), L"MainProcedure")->SetValue(Variant(procName).Get()));
   OleCheck(LogTests()->Post());
 }
 

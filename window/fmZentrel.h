@@ -97,7 +97,11 @@ class TfrmZentrel : public TFormBaseChild {
  private:
   void RunQueue();
   void RunItem(vuriro::IPTUnit* tempUnit, TProcToRun& item);
-  void WriteWrapper(vuriro::IPTUnit* tempUnit, TProcToRun& item);
+  // The names a wrapper routine calls, checked before any of its lines is written.
+  struct WrapperCalls {
+    std::string unitName, procName, startName, endName;  // empty start, end: none
+  };
+  void WriteWrapper(vuriro::IPTUnit* tempUnit, const WrapperCalls& calls, TProcToRun& item);
   void LogBookkeeping(TProcToRun& item);
   std::string PlugInCaption();
   std::string ProjectDirectory();
