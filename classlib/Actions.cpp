@@ -85,14 +85,23 @@ void Action::Changed() {
     if (c.client) c.changed();
 }
 
+ActionLink::~ActionLink() { Set(nullptr); }
+
+Action* ActionLink::Get() const { return action_.Get(); }
+
+void ActionLink::Set(Action* action) {
+  if (action_ == action) return;
+  if (Action* old = action_.Get()) old->RemoveClient(client_);
+  action_ = action;
+  if (action) {
+    action->AddClient(client_, changed_);
+    changed_();
+  }
+}
+
 bool Action::SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) {
-  if (name == "Caption") SetCaption(reader.String(value));
-  else if (name == "Hint") SetHint(reader.String(value));
-  else if (name == "ImageIndex") SetImageIndex(reader.Integer(value));
-  else if (name == "Enabled") SetEnabled(reader.Boolean(value));
-  else if (name == "Visible") SetVisible(reader.Boolean(value));
-  else if (name == "HelpContext") SetHelpContext(static_cast<DWORD>(reader.Integer(value)));
-  else if (name == "OnExecute") OnExecute = reader.Handler<NotifyEvent>(value);
+  if (SetCommandProperty(*this, name, value, reader)) return true;
+  if (name == "OnExecute") OnExecute = reader.Handler<NotifyEvent>(value);
   else return Component::SetProperty(name, value, reader);
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "classlib/Component.h"
 #include "classlib/Control.h"
+#include "classlib/FormResource.h"
 
 namespace classlib {
 
@@ -62,6 +63,19 @@ class Action : public Component {
   };
   std::vector<Client> clients_;
 };
+
+// The properties that actions and menu items share, as form resources name them.
+template <class T>
+bool SetCommandProperty(T& target, const std::string& name, const PropertyValue& value, FormReader& reader) {
+  if (name == "Caption") target.SetCaption(reader.String(value));
+  else if (name == "Hint") target.SetHint(reader.String(value));
+  else if (name == "ImageIndex") target.SetImageIndex(reader.Integer(value));
+  else if (name == "Enabled") target.SetEnabled(reader.Boolean(value));
+  else if (name == "Visible") target.SetVisible(reader.Boolean(value));
+  else if (name == "HelpContext") target.SetHelpContext(static_cast<DWORD>(reader.Integer(value)));
+  else return false;
+  return true;
+}
 
 class ActionList : public Component {
  public:

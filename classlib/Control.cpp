@@ -168,27 +168,20 @@ void Control::SetPopupMenu(PopupMenu* menu) { popupMenu_ = menu; }
 
 Action* Control::GetAction() const { return action_.Get(); }
 
-void Control::SetAction(Action* action) {
-  if (action_ == action) return;
-  if (action_) action_->RemoveClient(*this);
-  action_ = action;
-  if (action) {
-    action->AddClient(*this, [this] { ActionChanged(); });
-    ActionChanged();
-  }
-}
+void Control::SetAction(Action* action) { action_.Set(action); }
 
 void Control::ActionChanged() {
-  if (!action_) return;
-  SetCaption(action_->Caption());
-  SetEnabled(action_->Enabled());
-  SetHint(action_->Hint());
-  SetHelpContext(action_->HelpContext());
+  const Action* action = action_.Get();
+  if (!action) return;
+  SetCaption(action->Caption());
+  SetEnabled(action->Enabled());
+  SetHint(action->Hint());
+  SetHelpContext(action->HelpContext());
 }
 
 void Control::Click() {
-  if (action_)
-    action_->Execute();
+  if (Action* action = action_.Get())
+    action->Execute();
   else if (OnClick)
     OnClick(*this);
 }
@@ -382,6 +375,10 @@ void WinControl::SetParentWindow(HWND window) {
 
 WinControl* WinControl::FromHandle(HWND window) {
   if (!window) return nullptr;
+  // Another process with this library at the same address marks its windows alike (a drag
+  // passes over them): its mark is an address there, not here.
+  DWORD process = 0;
+  if (!GetWindowThreadProcessId(window, &process) || process != GetCurrentProcessId()) return nullptr;
   return static_cast<WinControl*>(GetPropA(window, ControlProperty()));
 }
 

@@ -131,6 +131,10 @@ void Form::WndProc(Message& m) {
   }
 }
 
+bool Form::AcceptChild(Component& child) {
+  return WinControl::AcceptChild(child) || !dynamic_cast<Control*>(&child);
+}
+
 bool Form::SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) {
   if (name == "KeyPreview") SetKeyPreview(reader.Boolean(value));
   else if (name == "BorderStyle")
@@ -151,10 +155,6 @@ bool Form::SetProperty(const std::string& name, const PropertyValue& value, Form
   else if (name == "OldCreateOrder") oldCreateOrder_ = reader.Boolean(value);
   else return WinControl::SetProperty(name, value, reader);
   return true;
-}
-
-bool Form::AcceptChild(Component& child) {
-  return dynamic_cast<Control*>(&child) == nullptr || WinControl::AcceptChild(child);
 }
 
 }  // namespace classlib

@@ -55,8 +55,8 @@ class Form : public WinControl {
   WinControl* ActiveControl() const;
 
   bool SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) override;
-  // Controls become children of the form; components that are not controls (image lists,
-  // actions, menus, dialogs) are only owned by it.
+  // Controls become the form's children; components without a window (image lists, actions,
+  // menus, dialogs) stand in the form and are only owned by it.
   bool AcceptChild(Component& child) override;
 
  protected:

@@ -72,24 +72,17 @@ MenuItem* MenuItem::FromCommand(UINT command) {
 
 Action* MenuItem::GetAction() const { return action_.Get(); }
 
-void MenuItem::SetAction(Action* action) {
-  if (action_ == action) return;
-  if (action_) action_->RemoveClient(*this);
-  action_ = action;
-  if (action) {
-    action->AddClient(*this, [this] { ActionChanged(); });
-    ActionChanged();
-  }
-}
+void MenuItem::SetAction(Action* action) { action_.Set(action); }
 
 void MenuItem::ActionChanged() {
-  if (!action_) return;
-  caption_ = action_->Caption();
-  hint_ = action_->Hint();
-  imageIndex_ = action_->ImageIndex();
-  enabled_ = action_->Enabled();
-  visible_ = action_->Visible();
-  helpContext_ = action_->HelpContext();
+  const Action* action = action_.Get();
+  if (!action) return;
+  caption_ = action->Caption();
+  hint_ = action->Hint();
+  imageIndex_ = action->ImageIndex();
+  enabled_ = action->Enabled();
+  visible_ = action->Visible();
+  helpContext_ = action->HelpContext();
 }
 
 void MenuItem::Add(MenuItem& item) {
@@ -111,20 +104,15 @@ PopupMenu* MenuItem::Menu() const {
 }
 
 void MenuItem::Click() {
-  if (action_)
-    action_->Execute();
+  if (Action* action = action_.Get())
+    action->Execute();
   else if (OnClick)
     OnClick(*this);
 }
 
 bool MenuItem::SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) {
-  if (name == "Caption") SetCaption(reader.String(value));
-  else if (name == "Hint") SetHint(reader.String(value));
-  else if (name == "ImageIndex") SetImageIndex(reader.Integer(value));
-  else if (name == "Enabled") SetEnabled(reader.Boolean(value));
-  else if (name == "Visible") SetVisible(reader.Boolean(value));
-  else if (name == "HelpContext") SetHelpContext(static_cast<DWORD>(reader.Integer(value)));
-  else if (name == "AutoHotkeys") SetAutoHotkeys(reader.Boolean(value));
+  if (SetCommandProperty(*this, name, value, reader)) return true;
+  if (name == "AutoHotkeys") SetAutoHotkeys(reader.Boolean(value));
   else if (name == "Action") SetAction(reader.Reference<Action>(value));
   else if (name == "OnClick") OnClick = reader.Handler<NotifyEvent>(value);
   else return Component::SetProperty(name, value, reader);

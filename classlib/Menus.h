@@ -74,7 +74,7 @@ class MenuItem : public Component {
   bool autoHotkeys_ = true;
   DWORD helpContext_ = 0;
   UINT command_ = 0;
-  ComponentRef<Action> action_;
+  ActionLink action_{*this, [this] { ActionChanged(); }};
   MenuItem* parent_ = nullptr;
   PopupMenu* menu_ = nullptr;
   std::vector<MenuItem*> items_;

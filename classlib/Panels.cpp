@@ -137,7 +137,11 @@ Splitter::Splitter() : pane1_(MakeOwned<Panel>()), pane2_(MakeOwned<Panel>()) {
   pane2_->SetName("Pane2");
 }
 
-Splitter::~Splitter() = default;
+// The panes go while the splitter is whole; its layout sees them gone, not going.
+Splitter::~Splitter() {
+  pane2_.reset();
+  pane1_.reset();
+}
 
 void Splitter::SetOrientation(SplitterOrientation orientation) {
   orientation_ = orientation;

@@ -2,6 +2,7 @@
 
 #include <oleauto.h>
 
+#include "classlib/Application.h"
 #include "classlib/Exceptions.h"
 #include "plugin/SafeCall.h"
 
@@ -39,14 +40,18 @@ HRESULT Ignored() {
   return SafeCall([] {});
 }
 
-// Every message waiting in the thread's queue, the host's included. A quit message is dropped.
+// Every message waiting in the thread's queue, the host's included; key messages for the
+// plug-in's window go through its key handling first. A quit message is dropped.
 void HandleWaitingMessages() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) continue;
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
+    if (message.message != WM_QUIT) classlib::Application::DispatchQueued(message);
   }
+}
+
+// The one place that names the class of the plug-in's window.
+classlib::Owned<TfrmZentrel> BuildWindow(vuriro::IPTDockForm* dockForm) {
+  return TFormBaseChild::CreateDocked<TfrmZentrel>(dockForm);
 }
 
 LONG WrappingIncrement(LONG count) { return static_cast<LONG>(static_cast<ULONG>(count) + 1u); }
@@ -65,6 +70,21 @@ TZentrelPlugIn::TZentrelPlugIn() : FTypeInfo(LoadZentrelLibTypeInfo()) {}
 // for VUriroPlugInFinalize.
 TZentrelPlugIn::~TZentrelPlugIn() {
   if (PlugIn == this) PlugIn = nullptr;
+}
+
+void TZentrelPlugIn::FreeWindow() {
+  if (!FForm) return;
+  FForm->DestroyHandle();
+  FForm.reset();
+}
+
+// The same parent leaves everything; a system window under a parent is moved to another one;
+// otherwise it is destroyed, and a visible window gets a new one at once (under the container's
+// window, wherever the host asked for it).
+void TZentrelPlugIn::ApplyParentWindow(HWND parent) {
+  if (parent == FForm->ParentWindow()) return;
+  FForm->SetParentWindow(parent);
+  if (FForm->Visible()) FForm->HandleNeeded();
 }
 
 void* TZentrelPlugIn::Entry(REFIID iid) {
@@ -152,14 +172,9 @@ HRESULT TZentrelPlugIn::ErrorAdded() {
 
 // ---------------------------------------------------------------- IPTUnitChangeEvents -----
 
-HRESULT TZentrelPlugIn::UnitChanged(BSTR, VARIANT, VARIANT, VARIANT) { return Ignored(); }
 
 // ---------------------------------------------------------------- IPTUnitEvents -----------
 
-HRESULT TZentrelPlugIn::UnitCreated(vuriro::IPTUnit*) { return Ignored(); }
-HRESULT TZentrelPlugIn::UnitRemoved(vuriro::IPTUnit*) { return Ignored(); }
-HRESULT TZentrelPlugIn::UnitAdded(vuriro::IPTUnit*) { return Ignored(); }
-HRESULT TZentrelPlugIn::UnitRenamed(LONG, BSTR, BSTR) { return Ignored(); }
 HRESULT TZentrelPlugIn::Position12() { return Ignored(); }
 HRESULT TZentrelPlugIn::Position13() { return Ignored(); }
 HRESULT TZentrelPlugIn::Position14() { return Ignored(); }
@@ -182,27 +197,25 @@ HRESULT TZentrelPlugIn::TestStarted(BSTR testName) {
   });
 }
 
-HRESULT TZentrelPlugIn::TestEnded() { return Ignored(); }
 HRESULT TZentrelPlugIn::Position9() { return Ignored(); }
 HRESULT TZentrelPlugIn::Position10() { return Ignored(); }
 HRESULT TZentrelPlugIn::Position11(LONG) { return Ignored(); }
 
 // ---------------------------------------------------------------- IPTProjectEvents --------
 
-HRESULT TZentrelPlugIn::ProjectClosed() { return Ignored(); }
-HRESULT TZentrelPlugIn::ProjectOpened() { return Ignored(); }
 HRESULT TZentrelPlugIn::Position5(LONG, LONG) { return Ignored(); }
 HRESULT TZentrelPlugIn::Position6(LONG, LONG, LONG) { return Ignored(); }
-HRESULT TZentrelPlugIn::ProjectClosing() { return Ignored(); }
 
-HRESULT TZentrelPlugIn::Modified(VARIANT_BOOL* modified) {
-  return SafeCall([&] { Result(modified) = VARIANT_FALSE; });
-}
 
 // ---------------------------------------------------------------- IPTDockForm -------------
 
 HRESULT TZentrelPlugIn::Position7() { return Ignored(); }
-HRESULT TZentrelPlugIn::DestroyForm() { return Ignored(); }
+HRESULT TZentrelPlugIn::DestroyForm() {
+  return SafeCall([&] {
+    const ComPtr<IUnknown> self(Unknown());  // the window's reference may be the last
+    FreeWindow();
+  });
+}
 HRESULT TZentrelPlugIn::Position9(LONG) { return Ignored(); }
 HRESULT TZentrelPlugIn::Position10(LONG) { return Ignored(); }
 
@@ -236,7 +249,7 @@ HRESULT TZentrelPlugIn::HelpFile(BSTR* file) {
 }
 
 HRESULT TZentrelPlugIn::HelpContext(LONG* context) {
-  return SafeCall([&] { Result(context) = 0; });
+  return SafeCall([&] { Result(context) = FForm ? static_cast<LONG>(FForm->HelpContext()) : 0; });
 }
 
 HRESULT TZentrelPlugIn::GetContainer(vuriro::IPTContainer** container) {
@@ -247,8 +260,16 @@ HRESULT TZentrelPlugIn::GetContainer(vuriro::IPTContainer** container) {
   });
 }
 
+// A window built for an earlier container goes first, telling that container 0; the new one is
+// built for the container given, which it reads back through GetContainer.
 HRESULT TZentrelPlugIn::SetContainer(vuriro::IPTContainer* container) {
-  return SafeCall([&] { FContainer = ComPtr<vuriro::IPTContainer>(container); });
+  return SafeCall([&] {
+    const ComPtr<IUnknown> self(Unknown());
+    FreeWindow();
+    FContainer = ComPtr<vuriro::IPTContainer>(container);
+    if (!container) throw classlib::EOleSysError(classlib::OleErrorText(E_INVALIDARG), E_INVALIDARG);
+    FForm = BuildWindow(DockForm());
+  });
 }
 
 HRESULT TZentrelPlugIn::Position19() { return Ignored(); }
@@ -257,19 +278,51 @@ HRESULT TZentrelPlugIn::ProcessMessages() {
   return SafeCall([&] { HandleWaitingMessages(); });
 }
 
-HRESULT TZentrelPlugIn::AttachWindow(HWND, HWND* window) {
-  return SafeCall([&] { Result(window) = nullptr; });
+HRESULT TZentrelPlugIn::AttachWindow(HWND parent, HWND* window) {
+  return SafeCall([&] {
+    HWND& out = Result(window);
+    HWND handle = nullptr;
+    if (FForm) {
+      ApplyParentWindow(parent);
+      handle = FForm->Handle();
+    }
+    out = handle;
+  });
 }
 
-HRESULT TZentrelPlugIn::DetachWindow() { return Ignored(); }
-HRESULT TZentrelPlugIn::SetParentWindow(HWND) { return Ignored(); }
+HRESULT TZentrelPlugIn::DetachWindow() {
+  return SafeCall([&] {
+    if (!FForm) return;
+    if (!FForm->HandleAllocated()) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      classlib::RaiseLastOSError("The Zentrel window has no system window");
+    }
+    FForm->DestroyHandle();
+  });
+}
+
+HRESULT TZentrelPlugIn::SetParentWindow(HWND parent) {
+  return SafeCall([&] {
+    if (!FForm) return;
+    ApplyParentWindow(parent);
+    if (parent) FForm->HandleNeeded();
+  });
+}
 
 HRESULT TZentrelPlugIn::GetVisible(VARIANT_BOOL* visible) {
   return SafeCall([&] { Result(visible) = FVisible ? VARIANT_TRUE : VARIANT_FALSE; });
 }
 
+// False hides nothing; true shows a hidden window once and lets its first messages through.
 HRESULT TZentrelPlugIn::SetVisible(LONG visible) {
-  return SafeCall([&] { FVisible = (visible & 0xFFFF) != 0; });
+  return SafeCall([&] {
+    const bool shown = (visible & 0xFFFF) != 0;
+    if (shown && FForm && !FForm->Visible()) {
+      FForm->Show();
+      HandleWaitingMessages();
+    }
+    FVisible = shown;
+  });
 }
 
 HRESULT TZentrelPlugIn::Position26(LONG) { return Ignored(); }

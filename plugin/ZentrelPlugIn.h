@@ -8,6 +8,7 @@
 #include "classlib/Com.h"
 #include "host/VUriro_TLB.h"
 #include "plugin/ZentrelLib_TLB.h"
+#include "window/fmZentrel.h"
 
 // Rows of the base's part of the interface table. Own classes, so that the object can hold an
 // IDispatch and an IUnknown pointer of their own beside the interfaces derived from them.
@@ -33,6 +34,8 @@ class TZentrelPlugIn final : public vuriro::IPTLogEvents,
 
   IUnknown* Unknown() { return static_cast<TUnknownEntry*>(this); }
   vuriro::IPTDockForm* DockForm() { return this; }
+  // The run-list window, or none before the host gives a container and after it has it freed.
+  TfrmZentrel* Form() const { return FForm.get(); }
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -123,12 +126,19 @@ class TZentrelPlugIn final : public vuriro::IPTLogEvents,
   TZentrelPlugIn& operator=(const TZentrelPlugIn&) = delete;
 
   void* Entry(REFIID iid);
+  // Frees the window, its system windows first, so that a failing host call leaves it whole.
+  void FreeWindow();
+  // Gives the window the parent window that AttachWindow or SetParentWindow names.
+  void ApplyParentWindow(HWND parent);
+  // Hands the test's name and counts to the window, which stores them on the item being run.
+  void NotifyTestFinished();
 
   std::atomic<ULONG> FRefCount{1};  // 1 while the object is built
   classlib::ComPtr<ITypeInfo> FTypeInfo;
   classlib::ComPtr<vuriro::IPTContainer> FContainer;
   LONG FHelpContextFilter = 0;
   classlib::ComPtr<vuriro::IPTSettings> FSettings;
+  classlib::Owned<TfrmZentrel> FForm;
   bool FVisible = false;
   LONG FErrors = 0;
   LONG FWarnings = 0;

@@ -34,9 +34,15 @@ struct GdiplusSession {
 
 void SaveWindowPicture(HWND window, const std::wstring& pngFile) {
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  for (MSG msg; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+  // Under Wine what a window painted reaches the screen a little later, when its thread has
+  // been idle in its message loop for a while: the screen is read only after that.
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 250) {
+    for (MSG msg; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }
   RECT r{};
   if (!GetWindowRect(window, &r)) throw std::runtime_error("no window rectangle");

@@ -46,14 +46,17 @@ struct FormWithControls : ::testing::Test {
   CaughtExceptions caught;
   Owned<Form> form = MakeOwned<Form>();
 
-  Form& MakeForm(int clientWidth, int clientHeight) {
+  // A framed form, or one without frame that can be shown quickly (a framed window costs the
+  // display two seconds to take down again).
+  Form& MakeForm(int clientWidth, int clientHeight, BorderStyle border = BorderStyle::Single) {
     form->SetName("TestForm");
-    form->SetBorderStyle(BorderStyle::Single);
+    form->SetBorderStyle(border);
     form->SetBounds(40, 40, 100, 100);
     form->SetClientWidth(clientWidth);
     form->SetClientHeight(clientHeight);
     return *form;
   }
+  void ShowQuietly() { ShowWindow(form->Handle(), SW_SHOWNOACTIVATE); }
   template <class T, class... A>
   T& Add(WinControl& parent, const std::string& name, A&&... args) {
     T& c = form->Make<T>(std::forward<A>(args)...);
@@ -131,6 +134,38 @@ TEST_F(FormWithControls, FreeingAControlDestroysItsWindowAndLeavesItsParent) {
   EXPECT_EQ(nullptr, form->FindComponent("probe"));
 }
 
+struct FoundProperty {
+  void* value;
+  ATOM atom = 0;
+};
+
+BOOL CALLBACK FindPropertyOf(HWND, LPSTR name, HANDLE data, ULONG_PTR found) {
+  auto& f = *reinterpret_cast<FoundProperty*>(found);
+  if (data != f.value) return TRUE;
+  f.atom = IS_INTRESOURCE(name) ? static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name)) : GlobalFindAtomA(name);
+  return FALSE;
+}
+
+TEST_F(FormWithControls, AWindowOfAnotherProcessIsNoControlEvenWithTheSameMark) {
+  // Another process with this library at the same address marks its windows alike: a drag over
+  // such a window must not take it for one of ours.
+  MakeForm(300, 200);
+  Probe& probe = Add<Probe>(*form, "probe", journal);
+  FoundProperty mark{static_cast<WinControl*>(&probe)};
+  EnumPropsExA(probe.Handle(), FindPropertyOf, reinterpret_cast<LPARAM>(&mark));
+  ASSERT_NE(0, mark.atom) << "the control's window carries no mark";
+  const HWND foreign = GetDesktopWindow();
+  DWORD process = 0;
+  GetWindowThreadProcessId(foreign, &process);
+  ASSERT_NE(GetCurrentProcessId(), process) << "the desktop window belongs to this process";
+  const LPCSTR name = MAKEINTATOM(mark.atom);
+  ASSERT_TRUE(SetPropA(foreign, name, reinterpret_cast<HANDLE>(0x5A5A5A5A)));
+  EXPECT_EQ(nullptr, WinControl::FromHandle(foreign));
+  EXPECT_EQ(nullptr, WinControl::FindControl(foreign));
+  RemovePropA(foreign, name);
+  EXPECT_EQ(&probe, WinControl::FindControl(probe.Handle()));
+}
+
 TEST_F(FormWithControls, AlignedControlsShareTheClientAreaAndFollowItsSize) {
   MakeForm(400, 300);
   Panel& top = Add<Panel>(*form, "top");
@@ -141,7 +176,6 @@ TEST_F(FormWithControls, AlignedControlsShareTheClientAreaAndFollowItsSize) {
   left.SetAlign(Align::Left);
   Panel& rest = Add<Panel>(*form, "rest");
   rest.SetAlign(Align::Client);
-  form->Show();
 
   struct Expect {
     Control* c;
@@ -172,14 +206,14 @@ TEST_F(FormWithControls, AlignedControlsShareTheClientAreaAndFollowItsSize) {
 }
 
 TEST_F(FormWithControls, AnExceptionInAHandlerGoesToTheApplicationAndTheWindowLivesOn) {
-  MakeForm(200, 100);
+  MakeForm(200, 100, BorderStyle::None);
   BitButton& button = Add<BitButton>(*form, "button");
   int clicks = 0;
   button.OnClick = [&](Control&) {
     ++clicks;
     throw Exception("The handler failed");
   };
-  form->Show();
+  ShowQuietly();
   SendMessageA(button.Handle(), BM_CLICK, 0, 0);
   EXPECT_EQ(1, clicks);
   ASSERT_EQ(1u, caught.messages.size());
@@ -190,7 +224,7 @@ TEST_F(FormWithControls, AnExceptionInAHandlerGoesToTheApplicationAndTheWindowLi
 }
 
 TEST_F(FormWithControls, AFormThatPreviewsKeysSeesThemFirstAndMaySwallowThem) {
-  MakeForm(200, 100);
+  MakeForm(200, 100, BorderStyle::None);
   BitButton& button = Add<BitButton>(*form, "button");
   std::vector<std::string> seen;
   form->SetKeyPreview(true);
@@ -199,7 +233,7 @@ TEST_F(FormWithControls, AFormThatPreviewsKeysSeesThemFirstAndMaySwallowThem) {
     if (key == 'A') key = 0;
   };
   button.OnKeyDown = [&](Component& sender, WORD& key, ShiftState) { seen.push_back(sender.Name() + " " + char(key)); };
-  form->Show();
+  ShowQuietly();
   button.SetFocus();
   ASSERT_TRUE(button.Focused());
   for (WORD key : {'A', 'B'}) PostMessageA(button.Handle(), WM_KEYDOWN, key, 1);
@@ -215,12 +249,12 @@ TEST_F(FormWithControls, AFormThatPreviewsKeysSeesThemFirstAndMaySwallowThem) {
 }
 
 TEST_F(FormWithControls, TabFromTheMessageLoopMovesTheFocusInTabOrder) {
-  MakeForm(300, 100);
+  MakeForm(300, 100, BorderStyle::None);
   BitButton& first = Add<BitButton>(*form, "first");
   BitButton& second = Add<BitButton>(*form, "second");
   BitButton& third = Add<BitButton>(*form, "third");
   third.SetTabOrder(0);  // third, first, second
-  form->Show();
+  ShowQuietly();
   first.SetFocus();
   auto tab = [&](bool shift) {
     BYTE keys[256] = {};

@@ -1,6 +1,7 @@
 // A dock form for tests of the hosted-window base class: the part of the plug-in object that
 // the window calls (its container, the help-context filter), as a real COM object with a
-// journal of those calls and failures to order.
+// journal of those calls and failures to order. The test owns it; its count shows only who else
+// holds it (testsinks::DockForm, by contrast, frees itself).
 #pragma once
 
 #include <windows.h>
@@ -18,7 +19,8 @@ class TestDockForm : public vuriro::IPTDockForm {
  public:
   explicit TestDockForm(classlib::ComPtr<vuriro::IPTContainer> container) : container_(std::move(container)) {}
 
-  // Calls the window made: "GetContainer", "GetHelpContextFilter", "SetHelpContextFilter(0)".
+  // Calls the window made: "GetContainer", "Caption", "GetHelpContextFilter",
+  // "SetHelpContextFilter(0)".
   std::vector<std::string> journal;
   LONG helpContextFilter = 0;
 
@@ -73,12 +75,6 @@ class TestDockForm : public vuriro::IPTDockForm {
     return S_OK;
   }
 
-  // The rest of the plug-in object is not the window's business.
-  HRESULT STDMETHODCALLTYPE Position7() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DestroyForm() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position9(LONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position10(LONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Settings(vuriro::IPTSettings**) override { return E_NOTIMPL; }
   // The plug-in's caption, which windows ask for when they save, load and run.
   HRESULT STDMETHODCALLTYPE Caption(BSTR* caption) override {
     *caption = nullptr;
@@ -86,6 +82,13 @@ class TestDockForm : public vuriro::IPTDockForm {
     *caption = SysAllocString(L"Zentrel");
     return S_OK;
   }
+
+  // The rest of the plug-in object is not the window's business.
+  HRESULT STDMETHODCALLTYPE Position7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DestroyForm() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Position9(LONG) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Position10(LONG) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Settings(vuriro::IPTSettings**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Position13(LONG*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Position14(BSTR*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE HelpFile(BSTR*) override { return E_NOTIMPL; }

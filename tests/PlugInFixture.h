@@ -15,36 +15,12 @@
 #include "host/VUriro_TLB.h"
 #include "plugin/ZentrelLib_TLB.h"
 #include "testhost/Host.h"
+#include "testhost/PlugInLibrary.h"
 
 namespace plugintest {
 
 // The library, reached only through its exports.
-class ZentrelDll {
- public:
-  ZentrelDll() : module_(LoadLibraryA("zentrel.dll")) {
-    if (!module_) return;
-    init_ = reinterpret_cast<InitEntry>(GetProcAddress(module_, "VUriroPlugInInit"));
-    finalize_ = reinterpret_cast<FinalizeEntry>(GetProcAddress(module_, "VUriroPlugInFinalize"));
-  }
-  ~ZentrelDll() { Unload(); }
-  ZentrelDll(const ZentrelDll&) = delete;
-  ZentrelDll& operator=(const ZentrelDll&) = delete;
-
-  bool Loaded() const { return module_ && init_ && finalize_; }
-  LONG Init(IUnknown* host) { return init_(host); }
-  void Finalize() { finalize_(); }
-  void Unload() {
-    if (module_) FreeLibrary(module_);
-    module_ = nullptr;
-  }
-
- private:
-  using InitEntry = LONG(__stdcall*)(IUnknown*);
-  using FinalizeEntry = void(__stdcall*)();
-  HMODULE module_;
-  InitEntry init_ = nullptr;
-  FinalizeEntry finalize_ = nullptr;
-};
+using ZentrelDll = testhost::PlugInLibrary;
 
 inline std::string GuidText(const GUID& guid) {
   wchar_t text[40];

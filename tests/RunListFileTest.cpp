@@ -579,6 +579,7 @@ TEST_F(RunListFileTest, ARefusedSaveReportsTheFileAndLeavesTheFileAndTheWindowAs
 
     Save(c.file);
     EXPECT_EQ(Lines{"Unable to write to " + c.file}, shownErrors);
+    shownErrors.clear();  // seen: the fixture checks that nothing else was shown
     EXPECT_EQ(window, WindowState());
     EXPECT_EQ(listing, Listing()) << "no file is left behind";
     if (existed) {
@@ -616,6 +617,7 @@ TEST_F(RunListFileTest, AFailedCaptionRequestEndsTheSaveWithTheFileAsItWas) {
     dockForm->Fail("Caption", n, E_FAIL, L"Caption refused");
     Save(file);
     EXPECT_EQ(Lines{"Caption refused"}, shownErrors);
+    shownErrors.clear();  // seen: the fixture checks that nothing else was shown
     EXPECT_EQ(earlier, ReadBytes(file));
     EXPECT_EQ(window, WindowState());
   }
@@ -626,6 +628,7 @@ TEST_F(RunListFileTest, AFailedCaptionRequestInTheReaderComesAfterTheStartAndEnd
   dockForm->Fail("Caption", 1, E_FAIL, L"Caption refused");
   Load(file);
   EXPECT_EQ(Lines{"Caption refused"}, shownErrors);
+  shownErrors.clear();  // seen: the fixture checks that nothing else was shown
   EXPECT_EQ(0, form->dxTreeList1->Count());
   EXPECT_EQ("Prepare", form->StaticText1->Caption());
   EXPECT_EQ("Finish", form->StaticText2->Caption());
@@ -695,6 +698,7 @@ TEST_F(RunListFileTest, AFailedProjectQueryComesBeforeTheDialogAndChangesNothing
       const std::vector<DialogRequest> asked = save ? Save(file) : Load(file);
       EXPECT_EQ(0u, asked.size());
       EXPECT_EQ(Lines{"The project is busy"}, shownErrors);
+      shownErrors.clear();  // seen: the fixture checks that nothing else was shown
       EXPECT_EQ(window, WindowState());
       EXPECT_EQ(bytes, ReadBytes(file));
     }

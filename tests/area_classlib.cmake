@@ -7,6 +7,10 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/classlib_test.rc PROPERTIE
 
 zentrel_test(test_classlib
   ClasslibControlsTest.cpp
+  ClasslibFormResourceTest.cpp
+  ClasslibActionsMenusTest.cpp
+  ClasslibPartsTest.cpp
+  ClasslibDragTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/classlib_test.rc)
 target_link_libraries(test_classlib PRIVATE zentrel_classlib)
 

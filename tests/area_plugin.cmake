@@ -4,6 +4,7 @@ zentrel_test(test_plugin
   ${CMAKE_CURRENT_LIST_DIR}/EntryPointsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlugInObjectTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DockFormTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DockWindowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypeLibTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafeCallTest.cpp
 )

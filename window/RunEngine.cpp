@@ -6,6 +6,7 @@
 #include "classlib/Actions.h"
 #include "classlib/StdControls.h"
 #include "classlib/TreeList.h"
+#include "window/HostServices.h"
 #include "window/WrapperRoutine.h"
 #include "window/fmZentrel.h"
 
@@ -21,41 +22,10 @@ constexpr int ImagePassed = 6;
 constexpr int ImageFailed = 7;
 constexpr int ImageWarnings = 8;
 
-ComPtr<IPTProject> Project() {
-  ComPtr<IPTProject> project;
-  OleCheck(HostManager->Project(project.Out()));
-  if (!project) throw Exception("The host has no current project");
-  return project;
-}
-
-ComPtr<IPTUnits> Units() {
-  ComPtr<IPTUnits> units;
-  OleCheck(Project()->Units(units.Out()));
-  if (!units) throw Exception("The host project has no unit collection");
-  return units;
-}
-
-ComPtr<IPTScriptEditor> ScriptEditor() {
-  ComPtr<IPTScriptEditor> editor;
-  OleCheck(HostManager->ScriptEditor(editor.Out()));
-  if (!editor) throw Exception("The host has no script editor");
-  return editor;
-}
-
-ComPtr<IPTLogTable> LogTests() {
-  ComPtr<IPTLog> log;
-  OleCheck(HostManager->Log(log.Out()));
-  if (!log) throw Exception("The host has no log");
-  ComPtr<IPTLogTable> tests;
-  OleCheck(log->Tests(tests.Out()));
-  if (!tests) throw Exception("The host log has no tests");
-  return tests;
-}
-
 // The project's script syntax; a code the system writes no text for ends the run.
 const WrapperSyntax& ProjectSyntax() {
   int code = 0;
-  OleCheck(Project()->Language(&code));
+  OleCheck(CurrentProject()->Language(&code));
   const WrapperSyntax* syntax = WrapperSyntaxFor(code);
   if (!syntax) {
     char message[64];
@@ -115,8 +85,8 @@ void TfrmZentrel::RunQueue() {
   } updateEnds{*UnitTree};
 
   ComPtr<IPTUnit> tempUnit;
-  OleCheck(Units()->Add(tempUnit.Out()));
-  if (!tempUnit) throw Exception("The host made no unit");
+  OleCheck(ProjectUnits()->Add(tempUnit.Out()));
+  if (!tempUnit) throw Exception("The host gave no new unit");
 
   std::exception_ptr failure;
   try {
@@ -129,21 +99,30 @@ void TfrmZentrel::RunQueue() {
     failure = std::current_exception();
   }
   // A failing clean-up step skips the ones after it, and its error is the one reported.
-  OleCheck(Units()->Remove(tempUnit.Get()));
+  OleCheck(ProjectUnits()->Remove(tempUnit.Get()));
   ActReload->Execute();
   dxfProgressBar1->SetPosition(0);
   if (failure) std::rethrow_exception(failure);
 }
 
 void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
-  ComPtr<IPTUnit> unit;
-  OleCheck(Units()->ItemByName(Bstr(ToWide(item.UnitName)).Get(), unit.Out()));
-  if (!unit) return;  // its unit has left the project
+  // The host may process messages and notifications inside its calls, and so have the item
+  // deleted: the deletion rule clears FRunItem, and the item is not touched after that.
+  FRunItem = &item;
+  struct Ran {
+    TProcToRun*& runItem;
+    ~Ran() { runItem = nullptr; }
+  } ran{FRunItem};
+  auto alive = [&] { return FRunItem == &item; };
 
-  RequireIdentifier(item.UnitName, "unit");
-  RequireIdentifier(item.ProcName, "routine");
-  if (const TProcToRun* start = CalledAround(FStartProc)) RequireIdentifier(start->ProcName, "routine");
-  if (const TProcToRun* end = CalledAround(FEndProc)) RequireIdentifier(end->ProcName, "routine");
+  if (!UnitByName(item.UnitName) || !alive()) return;  // its unit has left the project
+
+  // The names are checked once, and the checked ones are those written.
+  WrapperCalls calls{item.UnitName, item.ProcName, {}, {}};
+  RequireIdentifier(calls.unitName, "unit");
+  RequireIdentifier(calls.procName, "routine");
+  if (const TProcToRun* start = CalledAround(FStartProc)) RequireIdentifier(calls.startName = start->ProcName, "routine");
+  if (const TProcToRun* end = CalledAround(FEndProc)) RequireIdentifier(calls.endName = end->ProcName, "routine");
 
   int lines = 0;
   for (;;) {
@@ -151,7 +130,9 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
     if (lines <= 0) break;
     OleCheck(ScriptEditor()->DeleteLine(tempUnit));
   }
-  WriteWrapper(tempUnit, item);
+  if (!alive()) return;
+  WriteWrapper(tempUnit, calls, item);
+  if (!alive()) return;
 
   item.Node->SetImageIndex(ImageRunning);
   item.Node->SetSelectedIndex(ImageRunning);
@@ -159,61 +140,49 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
   Bstr tempName;
   OleCheck(tempUnit->Name(tempName.Out()));
   int result = 0;
-  {
-    ComPtr<IPTRunner> runner;
-    OleCheck(HostManager->Runner(runner.Out()));
-    if (!runner) throw Exception("The host has no runner");
-    OleCheck(runner->Run(tempName.Get(), Bstr(ToWide(WrapperRoutineName)).Get(), &result));
-  }
-  // The host may have had the item deleted while its test ran: then nothing more is done for it.
-  if (FCurrent != &item) return;
+  OleCheck(Runner()->Run(tempName.Get(), Bstr(ToWide(WrapperRoutineName)).Get(), &result));
+  if (!alive()) return;
 
   if (result != 1) LogBookkeeping(item);
+  if (!alive()) return;
   item.Node->SetImageIndex(ImageIdle);
   item.Node->SetSelectedIndex(ImageIdle);
   OleCheck(HostManager->ShowPanel(Bstr(ToWide(PlugInCaption())).Get()));
 }
 
-void TfrmZentrel::WriteWrapper(IPTUnit* tempUnit, TProcToRun& item) {
+void TfrmZentrel::WriteWrapper(IPTUnit* tempUnit, const WrapperCalls& calls, TProcToRun& item) {
   auto addLine = [&](const std::string& line) {
     int ignored = 0;
     OleCheck(ScriptEditor()->AddLine(tempUnit, Bstr(ToWide(line)).Get(), &ignored));
   };
   const WrapperSyntax& syntax = ProjectSyntax();
-  addLine(WrapperUsesLine(syntax, item.UnitName));
+  addLine(WrapperUsesLine(syntax, calls.unitName));
   addLine(ProjectSyntax().header);
-  if (const TProcToRun* start = CalledAround(FStartProc)) addLine(WrapperCallLine(syntax, start->ProcName));
+  if (!calls.startName.empty()) addLine(WrapperCallLine(syntax, calls.startName));
   const int32_t count = item.Count;
-  for (int32_t i = 0; i < count; ++i) addLine(WrapperCallLine(syntax, item.ProcName));
-  if (const TProcToRun* end = CalledAround(FEndProc)) addLine(WrapperCallLine(syntax, end->ProcName));
+  for (int32_t i = 0; i < count; ++i) addLine(WrapperCallLine(syntax, calls.procName));
+  if (!calls.endName.empty()) addLine(WrapperCallLine(syntax, calls.endName));
   addLine(ProjectSyntax().last);
 }
 
 void TfrmZentrel::LogBookkeeping(TProcToRun& item) {
+  int32_t testID = 0;
   {
-    ComPtr<IPTLog> log;
-    OleCheck(HostManager->Log(log.Out()));
-    if (!log) throw Exception("The host has no log");
     ComPtr<IPTLogTable> current;
-    OleCheck(log->CurrentTest(current.Out()));
-    if (!current) throw Exception("The host log has no current test");
-    ComPtr<IPTLogField> field;
-    OleCheck(current->FieldByName(Bstr(L"IDTest").Get(), field.Out()));
-    if (!field) throw Exception("The host log has no field IDTest");
+    OleCheck(Log()->CurrentTest(current.Out()));
+    if (!current) throw Exception("The host gave no current test");
     Variant value;
-    OleCheck(field->GetValue(value.Out()));
+    OleCheck(LogField(*current.Get(), L"IDTest")->GetValue(value.Out()));
     Variant id;
     OleSysCheck(VariantChangeType(id.Out(), &value.Get(), 0, VT_I4));
-    item.TestID = id.Get().lVal;
+    testID = id.Get().lVal;
   }
-  LocateTest(LogTests().Get(), item.TestID);
+  if (FRunItem != &item) return;
+  item.TestID = testID;
+  const std::wstring procName = ToWide(item.ProcName);
+  LocateTest(LogTests().Get(), testID);
   OleCheck(LogTests()->Edit());
-  {
-    ComPtr<IPTLogField> field;
-    OleCheck(LogTests()->FieldByName(Bstr(L"MainProcedure").Get(), field.Out()));
-    if (!field) throw Exception("The host log has no field MainProcedure");
-    OleCheck(field->SetValue(Variant(ToWide(item.ProcName)).Get()));
-  }
+  OleCheck(LogField(*LogTests().Get(), L"MainProcedure")->SetValue(Variant(procName).Get()));
   OleCheck(LogTests()->Post());
 }
 

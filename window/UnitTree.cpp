@@ -1,5 +1,6 @@
 // The unit tree: every script unit of the host project, each with its routines.
 #include "classlib/TreeList.h"
+#include "window/HostServices.h"
 #include "window/RoutineList.h"
 #include "window/UnitName.h"
 #include "window/fmZentrel.h"
@@ -29,24 +30,11 @@ class UpdateLock {
   TreeList& tree_;
 };
 
-ComPtr<IPTUnits> ProjectUnits() {
-  ComPtr<IPTProject> project;
-  OleCheck(HostManager->Project(project.Out()));
-  if (!project) throw Exception("The host has no current project");
-  ComPtr<IPTUnits> units;
-  OleCheck(project->Units(units.Out()));
-  if (!units) throw Exception("The host project has no unit collection");
-  return units;
-}
-
 }  // namespace
 
 void TfrmZentrel::AddRoutineNodes(TreeListNode& unitNode, IPTUnit* unit) {
-  ComPtr<IPTScriptEditor> editor;
-  OleCheck(HostManager->ScriptEditor(editor.Out()));
-  if (!editor) throw Exception("The host has no script editor");
   Bstr names;
-  OleCheck(editor->RoutineNames(unit, names.Out()));
+  OleCheck(ScriptEditor()->RoutineNames(unit, names.Out()));
   for (const std::string& line : SplitRoutineList(ToAnsi(names))) {
     TreeListNode& routine = unitNode.AddChild();
     routine.SetText(0, line);
@@ -85,9 +73,7 @@ void TfrmZentrel::RefreshUnit(const std::string& unitName) {
   TreeListNode* node = FindUnitNode(unitName);
   if (!node) return;
   node->DeleteChildren();
-  ComPtr<IPTUnit> unit;
-  OleCheck(ProjectUnits()->ItemByName(Bstr(ToWide(unitName)).Get(), unit.Out()));
-  if (unit) AddRoutineNodes(*node, unit.Get());
+  if (ComPtr<IPTUnit> unit = UnitByName(unitName)) AddRoutineNodes(*node, unit.Get());
   UnitTree->FullExpand();
 }
 

@@ -14,6 +14,10 @@ extern classlib::ComPtr<vuriro::IPTManager> HostManager;
 // A form that lives in a container window of the host: a borderless child of the container's
 // window that fills its client area and tells the container its handle. It reaches the
 // container only through the plug-in object's IPTDockForm, asking afresh at every use.
+//
+// A derived form takes this constructor (using TFormBaseChild::TFormBaseChild), appends its own
+// resource in FormResources after calling this class's, and adds its handlers in
+// RegisterHandlers after calling this class's.
 class TFormBaseChild : public classlib::Form {
  public:
   // Reads the container's window and records it as the parent window; no system window yet.

@@ -97,7 +97,11 @@ class TfrmZentrel : public TFormBaseChild {
  private:
   void RunQueue();
   void RunItem(vuriro::IPTUnit* tempUnit, TProcToRun& item);
-  void WriteWrapper(vuriro::IPTUnit* tempUnit, TProcToRun& item);
+  // The names a wrapper routine calls, checked before any of its lines is written.
+  struct WrapperCalls {
+    std::string unitName, procName, startName, endName;  // empty start, end: none
+  };
+  void WriteWrapper(vuriro::IPTUnit* tempUnit, const WrapperCalls& calls, TProcToRun& item);
   void LogBookkeeping(TProcToRun& item);
   std::string PlugInCaption();
   std::string ProjectDirectory();
@@ -113,6 +117,10 @@ class TfrmZentrel : public TFormBaseChild {
   std::unique_ptr<TProcToRun> FEndProc;
   std::unique_ptr<classlib::ObjectQueue<TProcToRun>> FQueue;
   TProcToRun* FCurrent = nullptr;
+  // The item whose wrapper the host is running; the deletion rule clears it when the item goes.
+  // Unlike FCurrent nothing else sets it, so a new item in a freed one's memory is not taken
+  // for it.
+  TProcToRun* FRunItem = nullptr;
   bool FRunning = false;
   bool FModified = false;
   int32_t FTotal = 0;

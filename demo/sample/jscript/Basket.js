@@ -1,0 +1,9 @@
+//USEUNIT Fixtures
+
+function CheckStock() {
+  // everything is in stock
+}
+
+function AddItem() {
+  CheckStock();
+}

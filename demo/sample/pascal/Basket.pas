@@ -1,0 +1,11 @@
+uses Fixtures;
+
+procedure CheckStock;
+begin
+  // everything is in stock
+end;
+
+procedure AddItem;
+begin
+  CheckStock;
+end;

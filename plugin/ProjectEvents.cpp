@@ -1,0 +1,113 @@
+// The host's project notifications, and the per-project results file beside the project file:
+// the run list with its start and end routines, and the results list as run-list positions.
+#include <algorithm>
+
+#include "classlib/IniFile.h"
+#include "classlib/TreeList.h"
+#include "plugin/ResultsFileName.h"
+#include "plugin/RunListCheck.h"
+#include "plugin/SafeCall.h"
+#include "plugin/ZentrelPlugIn.h"
+#include "window/HostServices.h"
+
+using zentrel::Result;
+using zentrel::SafeCall;
+using namespace classlib;
+
+
+
+namespace {
+
+constexpr const char* ListSection = "Zentrel";
+// A file may claim any number of result rows; this many are read at most.
+constexpr int32_t MaxResultRows = 100000;
+
+std::string ResultsSection(int32_t index) { return "Results" + std::to_string(index); }
+
+// The results file of the host's current project; empty for a project without a file name.
+std::string CurrentResultsFile() {
+  Bstr fileName;
+  OleCheck(CurrentProject()->FileName(fileName.Out()));
+  return ResultsFileName(ToAnsi(fileName));
+}
+
+void EmptyRunAndResults(TfrmZentrel& form) {
+  form.dxTreeList1->Clear();
+  form.UpdateActionStates();
+  form.dxTreeList2->Clear();
+}
+
+void EmptyLists(TfrmZentrel& form) {
+  form.UnitTree->Clear();
+  EmptyRunAndResults(form);
+}
+
+void DropStartAndEnd(TfrmZentrel& form) {
+  form.ClearStartProc();
+  form.ClearEndProc();
+}
+
+void WriteResults(TfrmZentrel& form, IniFile& ini) {
+  form.SaveToIni(ini);
+  TreeList& results = *form.dxTreeList2;
+  ini.WriteInteger(ListSection, "ListCount2", results.Count());
+  for (int32_t i = 0; i < results.Count(); ++i) {
+    // A result row goes with its run item, so its item is always a row of the run list.
+    const TProcToRun& item = *static_cast<TProcToRun*>(results.Items(i)->Data());
+    ini.WriteInteger(ResultsSection(i), "RunResult", item.Node->Index());
+  }
+  ini.UpdateFile();
+}
+
+void ReadResults(TfrmZentrel& form, IniFile& ini) {
+  if (!ini.SectionExists(ListSection)) return;
+  form.LoadFromIni(ini);
+  const int32_t rows = std::min(ini.ReadInteger(ListSection, "ListCount2", 0), MaxResultRows);
+  for (int32_t i = 0; i < rows; ++i) {
+    const int32_t k = ini.ReadInteger(ResultsSection(i), "RunResult", 0);
+    if (k < 0 || k >= form.dxTreeList1->Count()) continue;
+    form.AddResult(TfrmZentrel::ItemOf(*form.dxTreeList1->Items(k)));
+  }
+}
+
+}  // namespace
+
+// A project without a file name has no results file: nothing is written, the lists still go.
+HRESULT TZentrelPlugIn::ProjectClosing() {
+  return SafeCall([&] {
+    if (!FForm) return;
+    const std::string file = CurrentResultsFile();
+    if (!file.empty()) {
+      IniFile ini(file);
+      WriteResults(*FForm, ini);
+    }
+    EmptyLists(*FForm);
+  });
+}
+
+HRESULT TZentrelPlugIn::ProjectOpened() {
+  return SafeCall([&] {
+    if (!FForm) return;
+    const std::string file = CurrentResultsFile();
+    EmptyRunAndResults(*FForm);
+    DropStartAndEnd(*FForm);
+    if (!file.empty()) {
+      IniFile ini(file);
+      ReadResults(*FForm, ini);
+    }
+    CheckRunList(*FForm);
+    if (FForm->HandleAllocated()) RedrawWindow(FForm->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  });
+}
+
+HRESULT TZentrelPlugIn::ProjectClosed() {
+  return SafeCall([&] {
+    if (!FForm) return;
+    EmptyLists(*FForm);
+    DropStartAndEnd(*FForm);
+  });
+}
+
+HRESULT TZentrelPlugIn::Modified(VARIANT_BOOL* modified) {
+  return SafeCall([&] { Result(modified) = FForm && FForm->Modified() ? VARIANT_TRUE : VARIANT_FALSE; });
+}

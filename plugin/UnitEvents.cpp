@@ -1,0 +1,66 @@
+// The host's unit notifications keep the window's unit tree in step with the project.
+#include "classlib/TreeList.h"
+#include "plugin/RunListCheck.h"
+#include "plugin/SafeCall.h"
+#include "plugin/ZentrelPlugIn.h"
+#include "window/UnitName.h"
+
+using zentrel::Result;
+using zentrel::SafeCall;
+using namespace classlib;
+
+
+
+namespace {
+
+// A unit argument the host must give.
+vuriro::IPTUnit& Given(vuriro::IPTUnit* unit) {
+  if (!unit) OleSysCheck(E_POINTER);
+  return *unit;
+}
+
+}  // namespace
+
+HRESULT TZentrelPlugIn::UnitCreated(vuriro::IPTUnit* unit) {
+  return SafeCall([&] {
+    if (FForm) FForm->AddUnit(&Given(unit));
+  });
+}
+
+HRESULT TZentrelPlugIn::UnitAdded(vuriro::IPTUnit* unit) {
+  return SafeCall([&] {
+    if (FForm) FForm->AddUnit(&Given(unit));
+  });
+}
+
+HRESULT TZentrelPlugIn::UnitRenamed(LONG, BSTR oldName, BSTR newName) {
+  return SafeCall([&] {
+    if (FForm) FForm->RenameUnit(oldName, newName);
+  });
+}
+
+HRESULT TZentrelPlugIn::UnitChanged(BSTR unitName, VARIANT, VARIANT, VARIANT) {
+  return SafeCall([&] {
+    if (FForm) FForm->RefreshUnit(ToAnsi(unitName));
+  });
+}
+
+// Only unit nodes that have routines take part: the first of them bearing the unit's name goes.
+HRESULT TZentrelPlugIn::UnitRemoved(vuriro::IPTUnit* unit) {
+  return SafeCall([&] {
+    if (!FForm) return;
+    TreeList& tree = *FForm->UnitTree;
+    const int nodes = tree.Count();
+    for (int i = 0; i < nodes; ++i) {
+      TreeListNode& node = *tree.Items(i);
+      if (!node.HasChildren()) continue;
+      Bstr name;
+      OleCheck(Given(unit).Name(name.Out()));
+      if (SameUnitName(node.Text(0), ToAnsi(name))) {
+        node.Delete();
+        break;
+      }
+    }
+    CheckRunList(*FForm);
+  });
+}

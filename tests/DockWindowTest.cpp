@@ -1,0 +1,240 @@
+// The dock form's window as the host gives it a container, parents, shows, detaches and frees
+// it, with the test host's container: a real top-level window.
+#include "tests/PlugInFixture.h"
+
+#include "classlib/Exceptions.h"
+
+using classlib::ComPtr;
+using namespace plugintest;
+
+namespace {
+
+class DockWindowTest : public PlugInTest {
+ protected:
+  void SetUp() override {
+    PlugInTest::SetUp();
+    form = Start();
+    ASSERT_TRUE(form);
+    container = host->CreateContainer();
+    ASSERT_EQ(S_OK, form->SetContainer(container.Get()));
+  }
+  void TearDown() override {
+    if (form) form->DestroyForm();
+  }
+
+  HWND ContainerWindow() {
+    HWND window = nullptr;
+    container->Window(&window);
+    return window;
+  }
+  std::vector<HWND> Clients() { return host->ClientWindows(container.Get()); }
+  HWND Attach(HWND parent) {
+    HWND window = nullptr;
+    EXPECT_EQ(S_OK, form->AttachWindow(parent, &window));
+    return window;
+  }
+
+  ComPtr<vuriro::IPTDockForm> form;
+  ComPtr<vuriro::IPTContainer> container;
+};
+
+// A top-level window of the test's own, as another parent the host may give.
+struct OtherWindow {
+  OtherWindow()
+      : handle(CreateWindowA("STATIC", "other", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr)) {}
+  ~OtherWindow() { DestroyWindow(handle); }
+  HWND handle;
+};
+
+TEST_F(DockWindowTest, BuildingAsksForTheContainerAndMakesNoSystemWindowYet) {
+  ComPtr<vuriro::IPTContainer> given;
+  EXPECT_EQ(S_OK, form->GetContainer(given.Out()));
+  EXPECT_EQ(container.Get(), given.Get());
+  EXPECT_GE(host->CallCount("IPTContainer.Window"), 1);
+  EXPECT_TRUE(Clients().empty());
+}
+
+TEST_F(DockWindowTest, AttachMakesAChildOfTheContainerThatFillsItsClientArea) {
+  const HWND window = Attach(nullptr);
+  ASSERT_TRUE(IsWindow(window));
+  EXPECT_EQ(ContainerWindow(), GetParent(window));
+  EXPECT_EQ(std::vector<HWND>{window}, Clients());
+  RECT client{}, docked{};
+  GetClientRect(ContainerWindow(), &client);
+  GetClientRect(window, &docked);
+  EXPECT_EQ(client.right, docked.right);
+  EXPECT_EQ(client.bottom, docked.bottom);
+}
+
+TEST_F(DockWindowTest, AttachWithZeroMakesANewWindowAndAnswersIt) {
+  const HWND first = Attach(ContainerWindow());
+  const HWND second = Attach(nullptr);
+  EXPECT_FALSE(IsWindow(first));
+  ASSERT_TRUE(IsWindow(second));
+  EXPECT_EQ(ContainerWindow(), GetParent(second));
+  EXPECT_EQ((std::vector<HWND>{first, nullptr, second}), Clients());
+}
+
+TEST_F(DockWindowTest, AttachUnderAnotherWindowMovesTheSameHandle) {
+  OtherWindow other;
+  const HWND first = Attach(ContainerWindow());
+  EXPECT_EQ(first, Attach(other.handle));
+  EXPECT_EQ(other.handle, GetParent(first));
+  EXPECT_EQ(std::vector<HWND>{first}, Clients());
+}
+
+TEST_F(DockWindowTest, AttachWithoutASystemWindowMakesItUnderTheContainer) {
+  OtherWindow other;
+  const HWND window = Attach(other.handle);
+  ASSERT_TRUE(IsWindow(window));
+  EXPECT_EQ(ContainerWindow(), GetParent(window));
+}
+
+TEST_F(DockWindowTest, DetachTwiceFailsWithInvalidWindowHandleAndAttachComesBack) {
+  const HWND first = Attach(nullptr);
+  EXPECT_EQ(S_OK, form->DetachWindow());
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_EQ((std::vector<HWND>{first, nullptr}), Clients());
+
+  SetLastError(0);
+  EXPECT_EQ(E_UNEXPECTED, form->DetachWindow());
+  const auto message = TakeErrorDescription();
+  ASSERT_TRUE(message);
+  EXPECT_NE(std::wstring::npos, message->find(L"1400")) << classlib::ToAnsi(*message);
+  EXPECT_EQ((std::vector<HWND>{first, nullptr}), Clients()) << "the container is told nothing";
+
+  const HWND again = Attach(nullptr);
+  EXPECT_EQ(ContainerWindow(), GetParent(again));
+}
+
+TEST_F(DockWindowTest, SetParentWindowFollowsTheParentRule) {
+  OtherWindow other;
+  // Hidden, without a system window: a non-zero parent makes one under the container.
+  EXPECT_EQ(S_OK, form->SetParentWindow(other.handle));
+  ASSERT_EQ(1u, Clients().size());
+  const HWND first = Clients()[0];
+  EXPECT_EQ(ContainerWindow(), GetParent(first));
+  // Zero on a hidden window destroys it and makes none.
+  EXPECT_EQ(S_OK, form->SetParentWindow(nullptr));
+  EXPECT_EQ((std::vector<HWND>{first, nullptr}), Clients());
+  // Shown, zero again: destroyed and made again at once.
+  EXPECT_EQ(S_OK, form->SetParentWindow(ContainerWindow()));
+  EXPECT_EQ(S_OK, form->SetVisible(VARIANT_TRUE));
+  const size_t before = Clients().size();
+  EXPECT_EQ(S_OK, form->SetParentWindow(nullptr));
+  const auto after = Clients();
+  ASSERT_EQ(before + 2, after.size());
+  EXPECT_EQ(nullptr, after[before]);
+  EXPECT_TRUE(IsWindow(after[before + 1]));
+}
+
+TEST_F(DockWindowTest, SetVisibleShowsOnceAndProcessesMessagesOnlyThen) {
+  EXPECT_EQ(S_OK, form->SetVisible(VARIANT_TRUE));
+  ASSERT_EQ(1u, Clients().size());
+  const HWND window = Clients()[0];
+  EXPECT_TRUE(IsWindowVisible(window));
+
+  EXPECT_EQ(S_OK, form->SetVisible(VARIANT_FALSE));
+  EXPECT_TRUE(IsWindowVisible(window)) << "false hides nothing";
+  VARIANT_BOOL visible = 7;
+  form->GetVisible(&visible);
+  EXPECT_EQ(VARIANT_FALSE, visible);
+
+  // Already visible, also once its system window is gone: nothing is shown or made.
+  EXPECT_EQ(S_OK, form->DetachWindow());
+  const auto before = Clients();
+  EXPECT_EQ(S_OK, form->SetVisible(VARIANT_TRUE));
+  EXPECT_EQ(before, Clients());
+}
+
+TEST_F(DockWindowTest, DestroyFormTellsTheContainerAndLeavesNoWindow) {
+  const HWND window = Attach(nullptr);
+  EXPECT_EQ(S_OK, form->DestroyForm());
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ((std::vector<HWND>{window, nullptr}), Clients());
+  EXPECT_EQ(S_OK, form->DestroyForm());
+
+  ComPtr<vuriro::IPTContainer> given;
+  form->GetContainer(given.Out());
+  EXPECT_EQ(container.Get(), given.Get()) << "the container stays stored";
+  HWND none = reinterpret_cast<HWND>(0x77);
+  EXPECT_EQ(S_OK, form->AttachWindow(ContainerWindow(), &none));
+  EXPECT_EQ(nullptr, none);
+  EXPECT_EQ(S_OK, form->DetachWindow());
+  EXPECT_EQ(S_OK, form->SetParentWindow(ContainerWindow()));
+  EXPECT_EQ(S_OK, form->SetVisible(VARIANT_TRUE));
+  VARIANT_BOOL visible = 0;
+  form->GetVisible(&visible);
+  EXPECT_EQ(VARIANT_TRUE, visible);
+  EXPECT_EQ(2u, Clients().size()) << "no window was made";
+}
+
+TEST_F(DockWindowTest, SecondContainerFreesTheFirstWindowAndBuildsOneForItself) {
+  const HWND first = Attach(nullptr);
+  const ComPtr<vuriro::IPTContainer> second = host->CreateContainer();
+  EXPECT_EQ(S_OK, form->SetContainer(second.Get()));
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_EQ((std::vector<HWND>{first, nullptr}), Clients());
+  const HWND other = Attach(nullptr);
+  HWND secondWindow = nullptr;
+  second->Window(&secondWindow);
+  EXPECT_EQ(secondWindow, GetParent(other));
+  EXPECT_EQ(std::vector<HWND>{other}, host->ClientWindows(second.Get()));
+  form->DestroyForm();
+}
+
+TEST_F(DockWindowTest, ContainerThatFailsGivesTheHostItsStatusAndMessage) {
+  ASSERT_EQ(S_OK, form->DestroyForm());
+  const ComPtr<vuriro::IPTContainer> failing = host->CreateContainer();
+  host->FailCall("IPTContainer.Window", 1, static_cast<HRESULT>(0x80040201), L"The container is gone.");
+  EXPECT_EQ(static_cast<HRESULT>(0x80040201), form->SetContainer(failing.Get()));
+  EXPECT_EQ(L"The container is gone", TakeErrorDescription().value_or(L"(none)"));
+  ComPtr<vuriro::IPTContainer> given;
+  form->GetContainer(given.Out());
+  EXPECT_EQ(failing.Get(), given.Get()) << "stored all the same";
+  HWND none = reinterpret_cast<HWND>(0x77);
+  EXPECT_EQ(S_OK, form->AttachWindow(nullptr, &none));
+  EXPECT_EQ(nullptr, none) << "no window was built";
+
+  EXPECT_TRUE(FAILED(form->SetContainer(nullptr)));
+  form->GetContainer(given.Out());
+  EXPECT_FALSE(given);
+}
+
+// Key messages waiting for the window reach its key handling.
+TEST_F(DockWindowTest, ProcessMessagesHandsShortcutKeysOfTheWindowToTheHost) {
+  const HWND window = Attach(nullptr);
+  BYTE saved[256], keys[256] = {};
+  GetKeyboardState(saved);
+  keys[VK_CONTROL] = keys[VK_MENU] = 0x80;
+  SetKeyboardState(keys);
+  PostMessageA(window, WM_KEYDOWN, 'A', 1);
+  EXPECT_EQ(S_OK, form->ProcessMessages());
+  keys[VK_MENU] = 0;
+  SetKeyboardState(keys);
+  PostMessageA(window, WM_KEYDOWN, 'B', 1);
+  EXPECT_EQ(S_OK, form->ProcessMessages());
+  SetKeyboardState(saved);
+  EXPECT_EQ(std::vector<WORD>{'A'}, host->Shortcuts()) << "Ctrl+B is no shortcut";
+}
+
+TEST_F(DockWindowTest, NothingLeaksOnceEverybodyHasLetGo) {
+  Attach(nullptr);
+  IUnknown* const object = Query<IUnknown>(form.Get(), IID_IUnknown).Detach();
+  // The host may finish the library before it frees the window, which goes on working.
+  dll.Finalize();
+  EXPECT_TRUE(IsWindow(Attach(nullptr)));
+  EXPECT_EQ(S_OK, form->DestroyForm());
+  form = nullptr;
+  container = nullptr;
+  EXPECT_EQ(0u, object->Release()) << "the plug-in object goes with the last reference";
+  const auto live = host->LiveObjects();
+  ASSERT_EQ(1u, live.size());
+  EXPECT_EQ("IPTManager", live[0].kind);
+  dll.Unload();
+  EXPECT_TRUE(host->LiveObjects().empty());
+  EXPECT_TRUE(host->Violations().empty());
+}
+
+}  // namespace

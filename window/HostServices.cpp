@@ -1,0 +1,65 @@
+#include "window/HostServices.h"
+
+#include "classlib/Exceptions.h"
+#include "window/basechld.h"
+
+using namespace classlib;
+using namespace vuriro;
+
+namespace {
+
+template <class T>
+ComPtr<T> Given(ComPtr<T> object, const char* what) {
+  if (!object) throw Exception(std::string("The host gave no ") + what);
+  return object;
+}
+
+}  // namespace
+
+ComPtr<IPTProject> CurrentProject() {
+  ComPtr<IPTProject> project;
+  OleCheck(HostManager->Project(project.Out()));
+  return Given(std::move(project), "current project");
+}
+
+ComPtr<IPTUnits> ProjectUnits() {
+  ComPtr<IPTUnits> units;
+  OleCheck(CurrentProject()->Units(units.Out()));
+  return Given(std::move(units), "unit collection");
+}
+
+ComPtr<IPTScriptEditor> ScriptEditor() {
+  ComPtr<IPTScriptEditor> editor;
+  OleCheck(HostManager->ScriptEditor(editor.Out()));
+  return Given(std::move(editor), "script editor");
+}
+
+ComPtr<IPTRunner> Runner() {
+  ComPtr<IPTRunner> runner;
+  OleCheck(HostManager->Runner(runner.Out()));
+  return Given(std::move(runner), "runner");
+}
+
+ComPtr<IPTLog> Log() {
+  ComPtr<IPTLog> log;
+  OleCheck(HostManager->Log(log.Out()));
+  return Given(std::move(log), "log");
+}
+
+ComPtr<IPTLogTable> LogTests() {
+  ComPtr<IPTLogTable> tests;
+  OleCheck(Log()->Tests(tests.Out()));
+  return Given(std::move(tests), "log tests");
+}
+
+ComPtr<IPTLogField> LogField(IPTLogTable& table, const wchar_t* name) {
+  ComPtr<IPTLogField> field;
+  OleCheck(table.FieldByName(Bstr(name).Get(), field.Out()));
+  return Given(std::move(field), "log field");
+}
+
+ComPtr<IPTUnit> UnitByName(const std::string& name) {
+  ComPtr<IPTUnit> unit;
+  OleCheck(ProjectUnits()->ItemByName(Bstr(ToWide(name)).Get(), unit.Out()));
+  return unit;
+}

@@ -1,0 +1,17 @@
+// The host's services, asked of HostManager anew for every call that needs them. The host
+// answering none where a step goes on to use the object ends the step as a failure would.
+#pragma once
+
+#include "classlib/Com.h"
+#include "host/VUriro_TLB.h"
+
+classlib::ComPtr<vuriro::IPTProject> CurrentProject();
+classlib::ComPtr<vuriro::IPTUnits> ProjectUnits();
+classlib::ComPtr<vuriro::IPTScriptEditor> ScriptEditor();
+classlib::ComPtr<vuriro::IPTRunner> Runner();
+classlib::ComPtr<vuriro::IPTLog> Log();
+// The log's tests: the same record set, with the same current record, at every call.
+classlib::ComPtr<vuriro::IPTLogTable> LogTests();
+classlib::ComPtr<vuriro::IPTLogField> LogField(vuriro::IPTLogTable& table, const wchar_t* name);
+// The unit of that name, or none when the project has no such unit.
+classlib::ComPtr<vuriro::IPTUnit> UnitByName(const std::string& name);
