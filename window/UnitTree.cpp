@@ -18,17 +18,6 @@ void SetImages(TreeListNode& node, int image) {
   node.SetSelectedIndex(image);
 }
 
-// Holds the tree's repaint lock for one operation, on every path.
-class UpdateLock {
- public:
-  explicit UpdateLock(TreeList& tree) : tree_(tree) { tree_.BeginUpdate(); }
-  ~UpdateLock() { tree_.EndUpdate(); }
-  UpdateLock(const UpdateLock&) = delete;
-  UpdateLock& operator=(const UpdateLock&) = delete;
-
- private:
-  TreeList& tree_;
-};
 
 }  // namespace
 
@@ -61,7 +50,7 @@ void TfrmZentrel::AddUnit(IPTUnit* unit) {
 }
 
 void TfrmZentrel::RenameUnit(BSTR oldName, BSTR newName) {
-  UpdateLock lock(*UnitTree);
+  const TreeListUpdate update(*UnitTree);
   if (TreeListNode* node = FindUnitNode(ToAnsi(oldName))) {
     node->SetText(0, ToAnsi(newName));
     UnitTree->FullExpand();
@@ -69,7 +58,7 @@ void TfrmZentrel::RenameUnit(BSTR oldName, BSTR newName) {
 }
 
 void TfrmZentrel::RefreshUnit(const std::string& unitName) {
-  UpdateLock lock(*UnitTree);
+  const TreeListUpdate update(*UnitTree);
   TreeListNode* node = FindUnitNode(unitName);
   if (!node) return;
   node->DeleteChildren();
@@ -78,7 +67,7 @@ void TfrmZentrel::RefreshUnit(const std::string& unitName) {
 }
 
 void TfrmZentrel::ActReloadExecute(Component&) {
-  UpdateLock lock(*UnitTree);
+  const TreeListUpdate update(*UnitTree);
   UnitTree->Clear();
   int count = 0;
   OleCheck(ProjectUnits()->Count(&count));
