@@ -375,6 +375,10 @@ void WinControl::SetParentWindow(HWND window) {
 
 WinControl* WinControl::FromHandle(HWND window) {
   if (!window) return nullptr;
+  // Another process with this library at the same address marks its windows alike (a drag
+  // passes over them): its mark is an address there, not here.
+  DWORD process = 0;
+  if (!GetWindowThreadProcessId(window, &process) || process != GetCurrentProcessId()) return nullptr;
   return static_cast<WinControl*>(GetPropA(window, ControlProperty()));
 }
 

@@ -215,7 +215,7 @@ class WinControl : public Control {
   // The next control (or previous) in tab order among this control's children, or none.
   WinControl* FindNextControl(WinControl* current, bool forward) const;
 
-  // The control whose system window this is, or none.
+  // The control whose system window this is, or none (always none for another process's window).
   static WinControl* FromHandle(HWND window);
   // The nearest control of this library at or above the window.
   static WinControl* FindControl(HWND window);

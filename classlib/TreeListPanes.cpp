@@ -295,8 +295,22 @@ bool TreeListListPane::CellRect(TreeListNode& node, int column, RECT& rect) {
 
 void TreeListListPane::CountChanged() {
   if (!HandleAllocated()) return;
+  if (list_.Model().UpdateLockCount() > 0) {
+    countPending_ = true;
+    return;
+  }
+  ApplyCount();
+}
+
+void TreeListListPane::ApplyCount() {
+  countPending_ = false;
   SendMessageA(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(list_.Count()), 0);
   FocusChanged(list_.FocusedNode(), list_.SelectedNode());
+}
+
+void TreeListListPane::UpdateLockChanged(bool locked) {
+  if (!locked && countPending_ && HandleAllocated()) ApplyCount();
+  TreeListPane::UpdateLockChanged(locked);
 }
 
 void TreeListListPane::NodeInserted(TreeListNode& node) {
@@ -309,7 +323,8 @@ void TreeListListPane::NodeRemoving(TreeListNode& node, TreeListNode* parent, in
 }
 
 void TreeListListPane::NodeChanged(TreeListNode& node) {
-  if (!HandleAllocated() || node.Parent()) return;
+  // Under the lock the whole list is repainted when it ends.
+  if (!HandleAllocated() || node.Parent() || list_.Model().UpdateLockCount() > 0) return;
   const int index = node.Index();
   SendMessageA(Handle(), LVM_REDRAWITEMS, static_cast<WPARAM>(index), static_cast<LPARAM>(index));
 }
@@ -415,6 +430,7 @@ bool TreeListListPane::HeaderNotify(NMHEADERA& header, LRESULT& result) {
 }
 
 void TreeListListPane::WndProc(Message& m) {
+  if (countPending_ && m.msg >= LVM_FIRST && m.msg < LVM_FIRST + 0x100) ApplyCount();
   switch (m.msg) {
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(m.lParam);

@@ -134,6 +134,38 @@ TEST_F(FormWithControls, FreeingAControlDestroysItsWindowAndLeavesItsParent) {
   EXPECT_EQ(nullptr, form->FindComponent("probe"));
 }
 
+struct FoundProperty {
+  void* value;
+  ATOM atom = 0;
+};
+
+BOOL CALLBACK FindPropertyOf(HWND, LPSTR name, HANDLE data, ULONG_PTR found) {
+  auto& f = *reinterpret_cast<FoundProperty*>(found);
+  if (data != f.value) return TRUE;
+  f.atom = IS_INTRESOURCE(name) ? static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name)) : GlobalFindAtomA(name);
+  return FALSE;
+}
+
+TEST_F(FormWithControls, AWindowOfAnotherProcessIsNoControlEvenWithTheSameMark) {
+  // Another process with this library at the same address marks its windows alike: a drag over
+  // such a window must not take it for one of ours.
+  MakeForm(300, 200);
+  Probe& probe = Add<Probe>(*form, "probe", journal);
+  FoundProperty mark{static_cast<WinControl*>(&probe)};
+  EnumPropsExA(probe.Handle(), FindPropertyOf, reinterpret_cast<LPARAM>(&mark));
+  ASSERT_NE(0, mark.atom) << "the control's window carries no mark";
+  const HWND foreign = GetDesktopWindow();
+  DWORD process = 0;
+  GetWindowThreadProcessId(foreign, &process);
+  ASSERT_NE(GetCurrentProcessId(), process) << "the desktop window belongs to this process";
+  const LPCSTR name = MAKEINTATOM(mark.atom);
+  ASSERT_TRUE(SetPropA(foreign, name, reinterpret_cast<HANDLE>(0x5A5A5A5A)));
+  EXPECT_EQ(nullptr, WinControl::FromHandle(foreign));
+  EXPECT_EQ(nullptr, WinControl::FindControl(foreign));
+  RemovePropA(foreign, name);
+  EXPECT_EQ(&probe, WinControl::FindControl(probe.Handle()));
+}
+
 TEST_F(FormWithControls, AlignedControlsShareTheClientAreaAndFollowItsSize) {
   MakeForm(400, 300);
   Panel& top = Add<Panel>(*form, "top");

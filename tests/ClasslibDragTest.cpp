@@ -8,6 +8,7 @@
 #include "classlib/Forms.h"
 #include "classlib/StdControls.h"
 #include "tests/ClasslibSupport.h"
+#include "tests/OwnDesktop.h"
 
 using namespace classlib;
 using testsupport::CaughtExceptions;

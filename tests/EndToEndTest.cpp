@@ -19,6 +19,7 @@
 #include "testhost/Host.h"
 #include "testhost/PanelView.h"
 #include "testhost/PlugInLibrary.h"
+#include "tests/OwnDesktop.h"
 #include "tests/TestHostSinks.h"
 
 using classlib::ComPtr;

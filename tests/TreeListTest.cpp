@@ -16,8 +16,11 @@
 #include "classlib/ImageList.h"
 #include "classlib/Menus.h"
 #include "classlib/TreeList.h"
+#include "tests/MouseInput.h"
+#include "tests/OwnDesktop.h"
 
 using namespace classlib;
+using namespace mouseinput;
 
 namespace {
 
@@ -43,33 +46,6 @@ class TestWindow {
 };
 
 void Pump() { Application::ProcessMessages(); }
-
-LPARAM At(POINT p) { return MAKELPARAM(static_cast<short>(p.x), static_cast<short>(p.y)); }
-
-POINT Map(HWND from, HWND to, POINT p) {
-  MapWindowPoints(from, to, &p, 1);
-  return p;
-}
-
-// The window that gets the mouse now: the one that captured it, else the one under it.
-void SendMouse(HWND window, UINT msg, POINT p, WPARAM keys) {
-  HWND target = GetCapture() ? GetCapture() : window;
-  SendMessageA(target, msg, keys, At(Map(window, target, p)));
-}
-
-void Click(HWND window, POINT p) {
-  SendMouse(window, WM_LBUTTONDOWN, p, MK_LBUTTON);
-  SendMouse(window, WM_LBUTTONUP, p, 0);
-}
-
-// Press at `from`, move past the drag distance, move to `to` in another window, release there.
-void Drag(HWND fromWindow, POINT from, HWND toWindow, POINT to) {
-  SendMouse(fromWindow, WM_LBUTTONDOWN, from, MK_LBUTTON);
-  SendMouse(fromWindow, WM_MOUSEMOVE, POINT{from.x + 12, from.y + 3}, MK_LBUTTON);
-  const POINT there = Map(toWindow, fromWindow, to);
-  SendMouse(fromWindow, WM_MOUSEMOVE, there, MK_LBUTTON);
-  SendMouse(fromWindow, WM_LBUTTONUP, there, 0);
-}
 
 std::string ListText(HWND view, int row, int column) {
   char buffer[256] = {};
@@ -100,16 +76,6 @@ RECT ListRow(HWND view, int row) {
   r.left = LVIR_LABEL;
   SendMessageA(view, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
   return r;
-}
-
-// The middle of a cell of the list view, in its client coordinates.
-POINT CellPoint(HWND view, int row, int column) {
-  RECT r{};
-  r.left = LVIR_BOUNDS;
-  SendMessageA(view, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
-  int x = r.left;
-  for (int c = 0; c < column; ++c) x += static_cast<int>(SendMessageA(view, LVM_GETCOLUMNWIDTH, c, 0));
-  return {x + static_cast<int>(SendMessageA(view, LVM_GETCOLUMNWIDTH, column, 0)) / 2, (r.top + r.bottom) / 2};
 }
 
 class TreeListTest : public testing::Test {
@@ -579,22 +545,8 @@ class UnitTreeTest : public testing::Test {
   HTREEITEM Item(HTREEITEM from, UINT how) {
     return reinterpret_cast<HTREEITEM>(SendMessageA(tree->ViewWindow(), TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
   }
-  std::string Text(HTREEITEM item) {
-    char buffer[128] = {};
-    TVITEMA it{};
-    it.mask = TVIF_TEXT;
-    it.hItem = item;
-    it.pszText = buffer;
-    it.cchTextMax = sizeof buffer;
-    SendMessageA(tree->ViewWindow(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
-    return buffer;
-  }
-  POINT ItemPoint(HTREEITEM item) {
-    RECT r{};
-    std::memcpy(&r, &item, sizeof item);  // TVM_GETITEMRECT takes the item in the rectangle
-    SendMessageA(tree->ViewWindow(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  }
+  std::string Text(HTREEITEM item) { return TreeItemText(tree->ViewWindow(), item); }
+  POINT ItemPoint(HTREEITEM item) { return TreeItemPoint(tree->ViewWindow(), item); }
 };
 
 TEST_F(UnitTreeTest, TheTreeViewShowsUnitsWithTheirRoutinesAndExpandsThemAll) {

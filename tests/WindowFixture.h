@@ -1,10 +1,18 @@
 // The run-list window docked in a real container of the test host, as the plug-in object
 // builds it, with the host's manager in HostManager.
+//
+// Every test gets a new host (its project, journal and faults) and a new window; the container
+// is made once for the whole program, because under Wine without a window manager destroying a
+// shown top-level window waits about two seconds for the X server.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +23,45 @@
 #include "classlib/TreeList.h"
 #include "testhost/Host.h"
 #include "tests/DockFormFixture.h"
+#include "tests/WindowDriver.h"
 #include "window/fmZentrel.h"
+
+namespace testsupport {
+
+// The one container of the program, from a host of its own that lives as long.
+inline classlib::ComPtr<vuriro::IPTContainer> SharedContainer() {
+  struct Shared {
+    testhost::Host host;
+    classlib::ComPtr<vuriro::IPTContainer> container = host.CreateContainer({.width = 900, .height = 600});
+  };
+  static Shared shared;
+  return shared.container;
+}
+
+// A routine of a run-list file.
+struct FileItem {
+  std::string unit;
+  std::string proc;
+  int count = 1;
+  int errors = 0;
+  int warnings = 0;
+  int result = 0;  // the log record's ID
+};
+
+// What a run-list file holds.
+struct RunListFile {
+  std::vector<FileItem> items;
+  std::optional<FileItem> start = std::nullopt;
+  std::optional<FileItem> end = std::nullopt;
+};
+
+}  // namespace testsupport
 
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     HostManager = host.Manager();
-    container = host.CreateContainer({.width = 900, .height = 600});
+    container = testsupport::SharedContainer();
     dockForm = std::make_unique<testsupport::TestDockForm>(container);
     previousCatcher = classlib::Application::SetExceptionCatcher(
         [this](const std::string& message) { shownErrors.push_back(message); });
@@ -31,21 +71,111 @@ class WindowTest : public ::testing::Test {
       FAIL() << "the window was not built: " << e.Message();
     }
     form->Show();
+    HWND top = nullptr;
+    ASSERT_EQ(S_OK, container->Window(&top));
+    SetForegroundWindow(top);
     Pump();
   }
   void TearDown() override {
     form.reset();
     classlib::Application::SetExceptionCatcher(previousCatcher);
     HostManager = nullptr;
+    for (const std::string& file : files) DeleteFileA(file.c_str());
+    EXPECT_EQ(std::vector<std::string>{}, shownErrors) << "messages the user was shown";
+    EXPECT_EQ(std::vector<std::string>{}, host.Violations());
+    // The freed window holds nothing of the host any more.
+    for (const testhost::ObjectInfo& o : host.LiveObjects()) ADD_FAILURE() << "still held: " << o.kind << " " << o.name;
   }
 
   static void Pump() { classlib::Application::ProcessMessages(); }
 
-  // Text of a row's cells.
-  static std::vector<std::string> Texts(classlib::TreeList& list, int column) {
+  // Text of the rows' cells of one column.
+  static std::vector<std::string> Texts(classlib::TreeList& list, int column = 0) {
     std::vector<std::string> texts;
     for (int i = 0; i < list.Count(); ++i) texts.push_back(list.Items(i)->Text(column));
     return texts;
+  }
+
+  // A name in the temporary folder for a file of the test; removed after the test.
+  std::string TempFile(const char* extension) {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    files.push_back(std::string(folder) + "zentrel-window-" + std::to_string(GetCurrentProcessId()) + "-" +
+                    std::to_string(files.size()) + extension);
+    DeleteFileA(files.back().c_str());
+    return files.back();
+  }
+
+  // A run-list file as the window writes them.
+  std::string WriteRunListFile(const testsupport::RunListFile& content) {
+    const std::string name = TempFile(".ZRL");
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    auto section = [&](const std::string& title, const testsupport::FileItem& item) {
+      out << "[" << title << "]\r\nUnit=" << item.unit << "\r\nProc=" << item.proc << "\r\nCount=" << item.count
+          << "\r\nErrors=" << item.errors << "\r\nWarnings=" << item.warnings << "\r\nResult=" << item.result << "\r\n";
+    };
+    if (content.start) section("StartProc", *content.start);
+    if (content.end) section("EndProc", *content.end);
+    out << "[Zentrel]\r\nListCount1=" << content.items.size() << "\r\n";
+    for (size_t i = 0; i < content.items.size(); ++i) section("Proc" + std::to_string(i), content.items[i]);
+    return name;
+  }
+
+  // Loads a run list through the run list's menu, as a user does: "&Load Zentrel" and the file
+  // chosen in the open dialog.
+  void LoadThroughMenu(const testsupport::RunListFile& content) {
+    testsupport::DialogAnswer answer(WriteRunListFile(content));
+    windriver::UseMenu(windriver::BelowRows(*form->dxTreeList1), "&Load Zentrel");
+    ASSERT_EQ(1u, answer.requests.size()) << "the open dialog was not shown";
+  }
+
+  // Script lines of a unit that holds these routines, in the project's first syntax.
+  static std::vector<std::wstring> Routines(std::initializer_list<const wchar_t*> names) {
+    std::vector<std::wstring> lines;
+    for (const wchar_t* name : names) {
+      lines.push_back(std::wstring(L"procedure ") + name + L";");
+      lines.push_back(L"begin");
+      lines.push_back(L"end;");
+    }
+    return lines;
+  }
+
+  // The project's unit of that name, as the host hands it out.
+  classlib::ComPtr<vuriro::IPTUnit> HostUnit(const std::wstring& name) {
+    classlib::ComPtr<vuriro::IPTProject> project;
+    EXPECT_EQ(S_OK, HostManager->Project(project.Out()));
+    classlib::ComPtr<vuriro::IPTUnits> units;
+    EXPECT_EQ(S_OK, project->Units(units.Out()));
+    classlib::ComPtr<vuriro::IPTUnit> unit;
+    EXPECT_EQ(S_OK, units->ItemByName(classlib::Bstr(name).Get(), unit.Out()));
+    return unit;
+  }
+
+  // "Re&load Units" from the unit tree's menu.
+  void ReloadThroughMenu() { windriver::UseMenu(windriver::Middle(form->UnitTree->ViewWindow()), "Re&load Units"); }
+
+  // Drags a routine of the unit tree to a window of the form, as a user does.
+  void DragRoutine(int unit, int routine, HWND target) {
+    classlib::TreeListNode* node = form->UnitTree->Items(unit)->Items(routine);
+    ASSERT_NE(nullptr, node);
+    windriver::Drag(windriver::RowSpot(*form->UnitTree, *node), windriver::Middle(target));
+  }
+
+  // A result row for each of these run-list rows, as the per-project results file brings them.
+  void AddResults(std::initializer_list<int> rows) {
+    for (int row : rows) form->AddResult(TfrmZentrel::ItemOf(*form->dxTreeList1->Items(row)));
+  }
+
+  // The run items the result rows lead to, as run-list positions (-1: not a run-list item).
+  std::vector<int> ResultPositions() {
+    std::vector<int> positions;
+    for (int i = 0; i < form->dxTreeList2->Count(); ++i) {
+      int position = -1;
+      for (int j = 0; j < form->dxTreeList1->Count(); ++j)
+        if (form->dxTreeList2->Items(i)->Data() == form->dxTreeList1->Items(j)->Data()) position = j;
+      positions.push_back(position);
+    }
+    return positions;
   }
 
   testhost::Host host;
@@ -54,4 +184,5 @@ class WindowTest : public ::testing::Test {
   classlib::Owned<TfrmZentrel> form;
   std::vector<std::string> shownErrors;
   classlib::Application::ExceptionCatcher previousCatcher;
+  std::vector<std::string> files;
 };

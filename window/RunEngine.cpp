@@ -127,9 +127,14 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
   Bstr tempName;
   OleCheck(tempUnit->Name(tempName.Out()));
   int result = 0;
+  FRunItem = &item;
+  struct Ran {
+    TProcToRun*& runItem;
+    ~Ran() { runItem = nullptr; }
+  } ran{FRunItem};
   OleCheck(Runner()->Run(tempName.Get(), Bstr(ToWide(WrapperRoutineName)).Get(), &result));
   // The host may have had the item deleted while its test ran: then nothing more is done for it.
-  if (FCurrent != &item) return;
+  if (FRunItem != &item) return;
 
   if (result != 1) LogBookkeeping(item);
   item.Node->SetImageIndex(ImageIdle);

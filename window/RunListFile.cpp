@@ -65,6 +65,12 @@ void TfrmZentrel::LoadFromIni(IniFile& ini) {
   StaticText2->SetCaption(FEndProc->ProcName);
 
   const int32_t rows = std::min(ini.ReadInteger(PlugInCaption(), "ListCount1", 0), MaxRunListRows);
+  // The run list is laid out and repainted once for the whole file, not once per row.
+  dxTreeList1->BeginUpdate();
+  struct UpdateEnds {
+    TreeList& list;
+    ~UpdateEnds() { list.EndUpdate(); }
+  } updateEnds{*dxTreeList1};
   for (int32_t i = 0; i < rows; ++i) {
     auto item = std::make_unique<TProcToRun>();
     FCurrent = item.get();

@@ -114,6 +114,7 @@ void TfrmZentrel::ForgetItem(TProcToRun& item) {
   }
   if (FQueue) FQueue->Remove(&item);
   if (FCurrent == &item) FCurrent = nullptr;
+  if (FRunItem == &item) FRunItem = nullptr;
 }
 
 void TfrmZentrel::dxTreeList1Deletion(TreeList&, TreeListNode& node) {

@@ -113,6 +113,10 @@ class TfrmZentrel : public TFormBaseChild {
   std::unique_ptr<TProcToRun> FEndProc;
   std::unique_ptr<classlib::ObjectQueue<TProcToRun>> FQueue;
   TProcToRun* FCurrent = nullptr;
+  // The item whose wrapper the host is running; the deletion rule clears it when the item goes.
+  // Unlike FCurrent nothing else sets it, so a new item in a freed one's memory is not taken
+  // for it.
+  TProcToRun* FRunItem = nullptr;
   bool FRunning = false;
   bool FModified = false;
   int32_t FTotal = 0;

@@ -1,0 +1,203 @@
+#include "tests/EngineFixture.h"
+
+#include "classlib/IniFile.h"
+#include "tests/OwnDesktop.h"
+
+using namespace classlib;
+using namespace vuriro;
+
+namespace enginetest {
+
+namespace {
+
+struct Shared {
+  testhost::Host host;
+  ComPtr<IPTContainer> container;
+  std::unique_ptr<testsupport::TestDockForm> dockForm;
+  ComPtr<TestSink> sink{new TestSink};
+
+  Shared() {
+    container = host.CreateContainer({.width = 900, .height = 600});
+    dockForm = std::make_unique<testsupport::TestDockForm>(container);
+    HostManager = host.Manager();
+    OleCheck(HostManager->RegisterSink(IID_IPTTestEvents, sink->Unknown()));
+    OleCheck(HostManager->RegisterSink(IID_IPTLogEvents, sink->Unknown()));
+  }
+  ~Shared() {
+    HostManager->UnregisterSink(IID_IPTTestEvents, sink->Unknown());
+    HostManager->UnregisterSink(IID_IPTLogEvents, sink->Unknown());
+    HostManager = nullptr;
+    dockForm.reset();
+    container = nullptr;
+  }
+};
+
+std::unique_ptr<Shared>& TheShared() {
+  static std::unique_ptr<Shared> shared;
+  return shared;
+}
+
+Shared& Get() {
+  if (!TheShared()) TheShared() = std::make_unique<Shared>();
+  return *TheShared();
+}
+
+// The host goes before the program's statics do.
+class SharedEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { TheShared().reset(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new SharedEnvironment);
+
+std::string What() {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+}  // namespace
+
+void TestSink::Reset() {
+  form = nullptr;
+  onStarted = nullptr;
+  onEnded = nullptr;
+  raised.clear();
+}
+
+HRESULT TestSink::Guarded(const std::function<void()>& body) {
+  // Nothing may unwind into the host's call.
+  try {
+    body();
+    return S_OK;
+  } catch (...) {
+    raised.push_back(What());
+    return E_FAIL;
+  }
+}
+
+HRESULT TestSink::TestStarted(BSTR testName) {
+  return Guarded([&] {
+    name_ = ToAnsi(testName);
+    errors_ = warnings_ = 0;
+    if (onStarted) onStarted();
+  });
+}
+
+HRESULT TestSink::TestEnded() {
+  return Guarded([&] {
+    if (onEnded) onEnded();
+    if (form) form->TestFinished(name_, errors_, warnings_);
+  });
+}
+
+HRESULT TestSink::ErrorAdded() {
+  ++errors_;
+  return S_OK;
+}
+
+HRESULT TestSink::WarningAdded() {
+  ++warnings_;
+  return S_OK;
+}
+
+HostedWindowTest::HostedWindowTest()
+    : host(Get().host), container(Get().container), dockForm(*Get().dockForm), sink(*Get().sink.Get()) {}
+
+void HostedWindowTest::SetUp() {
+  host.ClearFaults();
+  host.SetRunResult(0);
+  host.SetLanguage(0);
+  host.SetProjectOpen(true);
+  for (const std::wstring& unit : host.UnitNames()) host.RemoveUnit(unit);
+  previousCatcher_ = Application::SetExceptionCatcher([this](const std::string& message) { shownErrors.push_back(message); });
+  try {
+    form = TFormBaseChild::CreateDocked<TfrmZentrel>(&dockForm);
+  } catch (const Exception& e) {
+    FAIL() << "the window was not built: " << e.Message();
+  }
+  form->Show();
+  Pump();
+  sink.Reset();
+  sink.form = form.get();
+  host.ClearJournal();
+}
+
+void HostedWindowTest::TearDown() {
+  sink.Reset();
+  form.reset();
+  Pump();
+  Application::SetExceptionCatcher(previousCatcher_);
+  // With the window gone nothing of the host is held but what the test itself holds.
+  EXPECT_EQ(std::vector<std::string>{}, HeldObjects());
+  EXPECT_EQ(std::vector<std::string>{}, host.Violations());
+}
+
+void HostedWindowTest::SetUnits(const std::vector<std::pair<std::wstring, std::vector<std::wstring>>>& units) {
+  for (const std::wstring& unit : host.UnitNames()) host.RemoveUnit(unit);
+  for (const auto& [name, lines] : units) host.AddUnit(name, lines);
+  form->ActReload->Execute();
+}
+
+void HostedWindowTest::LoadRunList(const std::vector<RunItemSpec>& items, const std::string& startProc,
+                             const std::string& endProc, const std::string& startUnit, const std::string& endUnit) {
+  IniFile ini("C:\\no such folder\\run list.ZRL");
+  ini.WriteString("StartProc", "Unit", startUnit);
+  ini.WriteString("StartProc", "Proc", startProc);
+  ini.WriteString("EndProc", "Unit", endUnit);
+  ini.WriteString("EndProc", "Proc", endProc);
+  ini.WriteInteger("Zentrel", "ListCount1", static_cast<int32_t>(items.size()));
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string section = "Proc" + std::to_string(i);
+    ini.WriteString(section, "Unit", items[i].unitName);
+    ini.WriteString(section, "Proc", items[i].procName);
+    ini.WriteInteger(section, "Count", items[i].count);
+    ini.WriteInteger(section, "Result", items[i].testID);
+  }
+  form->LoadFromIni(ini);
+}
+
+void HostedWindowTest::ClickRun(bool pump) {
+  SendMessageA(form->BitBtn1->Handle(), BM_CLICK, 0, 0);
+  if (pump) Pump();
+}
+
+std::vector<std::string> HostedWindowTest::Texts(TreeList& list, int column) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < list.Count(); ++i) texts.push_back(list.Items(i)->Text(column));
+  return texts;
+}
+
+std::vector<int> HostedWindowTest::Images(TreeList& list) {
+  std::vector<int> images;
+  for (int i = 0; i < list.Count(); ++i) {
+    EXPECT_EQ(list.Items(i)->ImageIndex(), list.Items(i)->SelectedIndex()) << list.Name() << " row " << i;
+    images.push_back(list.Items(i)->ImageIndex());
+  }
+  return images;
+}
+
+std::vector<std::string> HostedWindowTest::TreeUnits() const { return Texts(*form->UnitTree, 0); }
+
+std::vector<std::string> HostedWindowTest::HeldObjects() const {
+  std::vector<std::string> held;
+  for (const testhost::ObjectInfo& object : host.LiveObjects()) {
+    if (object.kind != "IPTManager" && object.kind != "IPTContainer") held.push_back(object.kind + " " + object.name);
+  }
+  return held;
+}
+
+std::vector<std::string> HostedWindowTest::JournalFrom(size_t from) const {
+  std::vector<std::string> texts;
+  const std::vector<testhost::JournalEntry> journal = host.Journal();
+  for (size_t i = from; i < journal.size(); ++i) texts.push_back(journal[i].Text());
+  return texts;
+}
+
+}  // namespace enginetest

@@ -1,0 +1,29 @@
+// A test program whose windows are found by their place on the screen gets a desktop of its
+// own: include this header in one of its sources.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace testsupport {
+
+// Drags find their target by the window under the mouse. Under Wine every program of one
+// wineserver shares the default desktop, whatever X display it draws on, so another test
+// program's window can lie over the target and take the drop. The program's thread moves to a
+// desktop of its own before it makes any window.
+class OwnDesktop : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char name[64];
+    std::snprintf(name, sizeof name, "zentrel-test-%lu", GetCurrentProcessId());
+    HDESK desktop = CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    ASSERT_TRUE(desktop && SetThreadDesktop(desktop)) << "no desktop of the program's own: " << GetLastError();
+  }
+};
+// gtest owns its environments.
+inline ::testing::Environment* const ownDesktop = ::testing::AddGlobalTestEnvironment(new OwnDesktop);
+
+}  // namespace testsupport

@@ -1,0 +1,819 @@
+// The run engine against the test host: Run pressed as a user presses it, the host's runner
+// reading the wrapper routines the engine writes, the journal showing every host call, and a
+// failure injected into each call of a run in turn.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <climits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "classlib/Dialogs.h"
+#include "classlib/IniFile.h"
+#include "classlib/Menus.h"
+#include "tests/EngineFixture.h"
+#include "tests/MouseInput.h"
+
+using namespace classlib;
+using namespace enginetest;
+using namespace mouseinput;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using UnitList = std::vector<std::pair<std::wstring, std::vector<std::wstring>>>;
+
+// ---- scripts of the test host's three syntaxes ---------------------------------------------
+
+std::wstring LogLine(int code, bool error) {
+  const std::wstring call = error ? L"Log.Error" : L"Log.Warning";
+  if (code == 0) return call + L"('logged');";
+  if (code == 1) return call + L"(\"logged\");";
+  return call + L" \"logged\"";
+}
+
+// A routine that logs its errors first, then its warnings.
+std::vector<std::wstring> Routine(int code, const std::wstring& name, int errors = 0, int warnings = 0) {
+  std::vector<std::wstring> lines;
+  lines.push_back(code == 0 ? L"procedure " + name + L"; begin" : code == 1 ? L"function " + name + L"() {" : L"Sub " + name);
+  for (int i = 0; i < errors; ++i) lines.push_back(LogLine(code, true));
+  for (int i = 0; i < warnings; ++i) lines.push_back(LogLine(code, false));
+  lines.push_back(code == 0 ? L"end;" : code == 1 ? L"}" : L"End Sub");
+  return lines;
+}
+
+std::vector<std::wstring> Concat(std::initializer_list<std::vector<std::wstring>> parts) {
+  std::vector<std::wstring> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// Unit1 holds the start and end routines and Test1, which logs nothing; Check in Unit2 logs an
+// error and a warning; Warn in Unit3 two warnings.
+UnitList ThreeUnits(int code) {
+  return {{L"Unit1", Concat({Routine(code, L"Setup"), Routine(code, L"TearDown"), Routine(code, L"Test1")})},
+          {L"Unit2", Routine(code, L"Check", 1, 1)},
+          {L"Unit3", Routine(code, L"Warn", 0, 2)}};
+}
+
+const std::vector<std::string> ThreeUnitNames{"Unit1", "Unit2", "Unit3"};
+
+std::vector<std::string> Ansi(const std::vector<std::wstring>& lines) {
+  std::vector<std::string> out;
+  for (const std::wstring& line : lines) out.push_back(ToAnsi(line));
+  return out;
+}
+
+// ---- the journal as the operations of a run make it ----------------------------------------
+
+bool IsNotification(const std::string& entry) {
+  return entry.rfind("IPTTestEvents.", 0) == 0 || entry.rfind("IPTLogEvents.", 0) == 0;
+}
+
+// The host calls one run makes, as the run engine's table of host operations orders them.
+class ExpectedCalls {
+ public:
+  std::vector<std::string> calls;
+
+  void Start() { Units("IPTUnits.Add"); }
+  void Item(const std::string& unit) { Units("IPTUnits.ItemByName(" + unit + ")"); }
+  // Emptying a unit of `lines` lines, one DeleteLine per line.
+  void Empty(const std::string& temp, size_t lines) {
+    for (size_t i = 0; i < lines; ++i) {
+      Add({"IPTManager.ScriptEditor", "IPTScriptEditor.LineCount(" + temp + ")", "IPTManager.ScriptEditor",
+           "IPTScriptEditor.DeleteLine(" + temp + ")"});
+    }
+    Add({"IPTManager.ScriptEditor", "IPTScriptEditor.LineCount(" + temp + ")"});
+  }
+  // The first, header and last lines are each made after the language code is read.
+  void Wrapper(const std::string& temp, const Lines& lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i < 2 || i + 1 == lines.size()) Add({"IPTManager.Project", "IPTProject.Language"});
+      Add({"IPTManager.ScriptEditor", "IPTScriptEditor.AddLine(" + temp + ", " + lines[i] + ")"});
+    }
+  }
+  void Run(const std::string& temp) {
+    Add({"IPTUnit.Name(" + temp + ")", "IPTManager.Runner", "IPTRunner.Run(" + temp + ", Zentrel5253)"});
+  }
+  void Bookkeeping(int testID, const std::string& procName) {
+    Add({"IPTManager.Log", "IPTLog.CurrentTest", "IPTLogTable.FieldByName(CurrentTest, IDTest)",
+         "IPTLogField.GetValue(CurrentTest.IDTest)"});
+    Add({"IPTManager.Log", "IPTLog.Tests", "IPTLogTable.Locate(Tests, N, I4:" + std::to_string(testID) + ")"});
+    Add({"IPTManager.Log", "IPTLog.Tests", "IPTLogTable.Edit(Tests)"});
+    Add({"IPTManager.Log", "IPTLog.Tests", "IPTLogTable.FieldByName(Tests, MainProcedure)",
+         "IPTLogField.SetValue(Tests.MainProcedure, BSTR:" + procName + ")"});
+    Add({"IPTManager.Log", "IPTLog.Tests", "IPTLogTable.Post(Tests)"});
+  }
+  void ShowPanel() { Add({"IPTManager.ShowPanel(Zentrel)"}); }
+  void Remove(const std::string& temp) { Units("IPTUnits.Remove(" + temp + ")"); }
+
+ private:
+  void Add(std::initializer_list<std::string> entries) { calls.insert(calls.end(), entries); }
+  void Units(const std::string& call) { Add({"IPTManager.Project", "IPTProject.Units", call}); }
+};
+
+// What the window showed while the host ran a wrapper.
+struct Sample {
+  int position = -1;
+  LRESULT shownPosition = -1;
+  int maximum = -1;
+  std::vector<int> runImages;
+  bool running = false;
+  int treeLock = 0;
+  std::string temp;
+  Lines tempLines;
+};
+
+class RunEngineTest : public HostedWindowTest {
+ protected:
+  std::vector<Sample> samples;
+
+  void SampleAtEachStart() {
+    sink.onStarted = [this] { samples.push_back(Take()); };
+  }
+
+  Sample Take() {
+    Sample s;
+    s.position = form->dxfProgressBar1->Position();
+    s.shownPosition = SendMessageA(form->dxfProgressBar1->Handle(), PBM_GETPOS, 0, 0);
+    s.maximum = form->dxfProgressBar1->Max();
+    s.runImages = Images(*form->dxTreeList1);
+    s.running = form->Running();
+    s.treeLock = form->UnitTree->Model().UpdateLockCount();
+    s.temp = RunningUnit();
+    s.tempLines = Ansi(host.Lines(ToWide(s.temp)));
+    return s;
+  }
+
+  // The unit the host is running now: the first argument of the last IPTRunner.Run.
+  std::string RunningUnit() const {
+    const std::vector<testhost::JournalEntry> journal = host.Journal();
+    for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
+      if (it->operation == "IPTRunner.Run") return it->arguments.substr(0, it->arguments.find(", "));
+    }
+    return {};
+  }
+
+  std::vector<std::string> HostCalls(size_t from = 0) const {
+    std::vector<std::string> calls;
+    for (const std::string& entry : JournalFrom(from))
+      if (!IsNotification(entry)) calls.push_back(entry);
+    return calls;
+  }
+
+
+  std::vector<std::string> UnitNames() const { return Ansi(host.UnitNames()); }
+};
+
+// ---- a whole run ---------------------------------------------------------------------------
+
+struct LanguageCase {
+  int code;
+  std::vector<Lines> wrappers;  // what the temporary unit holds while each item runs
+};
+
+const LanguageCase languageCases[] = {
+    {0,
+     {{"uses Unit1;", "procedure Zentrel5253; begin", "Setup;", "Test1;", "Test1;", "TearDown;", "end;"},
+      {"uses Unit2;", "procedure Zentrel5253; begin", "Setup;", "Check;", "TearDown;", "end;"},
+      {"uses Unit3;", "procedure Zentrel5253; begin", "Setup;", "Warn;", "TearDown;", "end;"}}},
+    {1,
+     {{"//USEUNIT Unit1", "function Zentrel5253() {", "Setup()", "Test1()", "Test1()", "TearDown()", "}"},
+      {"//USEUNIT Unit2", "function Zentrel5253() {", "Setup()", "Check()", "TearDown()", "}"},
+      {"//USEUNIT Unit3", "function Zentrel5253() {", "Setup()", "Warn()", "TearDown()", "}"}}},
+    {2,
+     {{"'USEUNIT Unit1", "Sub Zentrel5253()", "Setup", "Test1", "Test1", "TearDown", "End Sub"},
+      {"'USEUNIT Unit2", "Sub Zentrel5253()", "Setup", "Check", "TearDown", "End Sub"},
+      {"'USEUNIT Unit3", "Sub Zentrel5253()", "Setup", "Warn", "TearDown", "End Sub"}}},
+};
+
+TEST_F(RunEngineTest, ThreeItemsInThreeUnitsRunInListOrderInEachSyntax) {
+  for (const LanguageCase& c : languageCases) {
+    SCOPED_TRACE("language " + std::to_string(c.code));
+    host.SetLanguage(c.code);
+    SetUnits(ThreeUnits(c.code));
+    form->actDeleteAll->Execute();
+    LoadRunList({{"Unit1", "Test1", 2}, {"Unit2", "Check", 1}, {"Unit3", "Warn", 1}}, "Setup", "TearDown", "Unit1",
+                "Unit1");
+    samples.clear();
+    SampleAtEachStart();
+    const size_t recordsBefore = host.LogRecords().size();
+    const size_t panelsBefore = host.ShownPanels().size();
+    host.ClearJournal();
+    ClickRun();
+
+    EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+    EXPECT_EQ(std::vector<std::string>{}, sink.raised);
+    ASSERT_EQ(3u, samples.size());
+    const std::string temp = samples[0].temp;
+    EXPECT_EQ("Unit4", temp);  // the host's new unit, named by the host
+    const std::vector<std::vector<int>> images{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE("item " + std::to_string(i));
+      EXPECT_EQ(i, samples[i].position);
+      EXPECT_EQ(i, samples[i].shownPosition);
+      EXPECT_EQ(3, samples[i].maximum);
+      EXPECT_EQ(c.wrappers[i], samples[i].tempLines);
+      EXPECT_EQ(temp, samples[i].temp);
+      EXPECT_EQ(images[i], samples[i].runImages);
+      EXPECT_TRUE(samples[i].running);
+      EXPECT_GT(samples[i].treeLock, 0);
+    }
+
+    // The log records are the items' own, renamed after their routines.
+    const std::vector<testhost::LogRecord> records = host.LogRecords();
+    ASSERT_EQ(recordsBefore + 3, records.size());
+    const std::vector<std::string> procs{"Test1", "Check", "Warn"};
+    const int errors[] = {0, 1, 0}, warnings[] = {0, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+      const testhost::LogRecord& record = records[recordsBefore + i];
+      TProcToRun& item = TfrmZentrel::ItemOf(*form->dxTreeList1->Items(i));
+      EXPECT_EQ(ToWide(procs[i]), record.mainProcedure);
+      EXPECT_EQ(record.id, item.TestID);
+      EXPECT_EQ(errors[i], item.Errors);
+      EXPECT_EQ(warnings[i], item.Warnings);
+      EXPECT_TRUE(item.Queued);
+    }
+
+    // Result rows by the status rule, each leading to its item.
+    EXPECT_EQ(procs, Texts(*form->dxTreeList2, 0));
+    EXPECT_EQ((std::vector<std::string>{"Passed", "Failed", "Passed with Warnings"}), Texts(*form->dxTreeList2, 1));
+    EXPECT_EQ((std::vector<int>{6, 7, 8}), Images(*form->dxTreeList2));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(form->dxTreeList1->Items(i)->Data(), form->dxTreeList2->Items(i)->Data());
+
+    // The journal: the operations of the run in their order, then the unit tree's rebuild.
+    ExpectedCalls expected;
+    expected.Start();
+    size_t linesBefore = 0;
+    const std::string units[] = {"Unit1", "Unit2", "Unit3"};
+    for (int i = 0; i < 3; ++i) {
+      expected.Item(units[i]);
+      expected.Empty(temp, linesBefore);
+      expected.Wrapper(temp, c.wrappers[i]);
+      expected.Run(temp);
+      expected.Bookkeeping(records[recordsBefore + i].id, procs[i]);
+      expected.ShowPanel();
+      linesBefore = c.wrappers[i].size();
+    }
+    expected.Remove(temp);
+    std::vector<std::string> calls = HostCalls();
+    ASSERT_GE(calls.size(), expected.calls.size());
+    const std::vector<std::string> rebuild(calls.begin() + static_cast<long>(expected.calls.size()), calls.end());
+    calls.resize(expected.calls.size());
+    EXPECT_EQ(expected.calls, calls);
+    ASSERT_FALSE(rebuild.empty());
+    for (const std::string& call : rebuild) {
+      EXPECT_TRUE(call.rfind("IPTManager.", 0) == 0 || call.rfind("IPTProject.", 0) == 0 ||
+                  call == "IPTUnits.Count" || call.rfind("IPTUnits.Items(", 0) == 0 ||
+                  call.rfind("IPTUnit.Name(", 0) == 0 || call.rfind("IPTScriptEditor.RoutineNames(", 0) == 0)
+          << call;
+    }
+    // The host's notifications came inside each Run, in the order the routines logged.
+    std::vector<std::string> notifications;
+    for (const std::string& entry : JournalFrom(0))
+      if (IsNotification(entry)) notifications.push_back(entry);
+    EXPECT_EQ((std::vector<std::string>{"IPTTestEvents.TestStarted(Zentrel5253)", "IPTTestEvents.TestEnded",
+                                        "IPTTestEvents.TestStarted(Zentrel5253)", "IPTLogEvents.ErrorAdded",
+                                        "IPTLogEvents.WarningAdded", "IPTTestEvents.TestEnded",
+                                        "IPTTestEvents.TestStarted(Zentrel5253)", "IPTLogEvents.WarningAdded",
+                                        "IPTLogEvents.WarningAdded", "IPTTestEvents.TestEnded"}),
+              notifications);
+    EXPECT_EQ(3u, host.ShownPanels().size() - panelsBefore);
+
+    // After the run: the temporary unit is gone from the project and from the tree.
+    EXPECT_EQ(ThreeUnitNames, UnitNames());
+    EXPECT_EQ(ThreeUnitNames, TreeUnits());
+    EXPECT_EQ(0, form->dxfProgressBar1->Position());
+    EXPECT_EQ(0, SendMessageA(form->dxfProgressBar1->Handle(), PBM_GETPOS, 0, 0));
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), Images(*form->dxTreeList1));
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(0, form->UnitTree->Model().UpdateLockCount());
+    EXPECT_TRUE(form->Modified());
+    EXPECT_EQ(std::vector<std::string>{}, HeldObjects());
+  }
+}
+
+struct CountCase {
+  int32_t count;
+  const char* start;  // the start and end routines' names, as the run-list file gives them
+};
+
+TEST_F(RunEngineTest, ACountOfZeroOrLessWritesNoCallLineAndTheWrapperStillRuns) {
+  SetUnits({{L"Unit1", Routine(0, L"Test1")}});
+  const CountCase cases[] = {{0, ""}, {-5, ""}, {INT32_MIN, ""}};
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(c.count);
+    form->actDeleteAll->Execute();
+    LoadRunList({{"Unit1", "Test1", c.count}}, c.start, c.start);
+    samples.clear();
+    SampleAtEachStart();
+    ClickRun();
+    EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+    ASSERT_EQ(1u, samples.size());
+    EXPECT_EQ((Lines{"uses Unit1;", "procedure Zentrel5253; begin", "end;"}), samples[0].tempLines);
+    EXPECT_EQ(std::vector<std::string>{"Passed"}, Texts(*form->dxTreeList2, 1));
+  }
+}
+
+TEST_F(RunEngineTest, ItemsWhoseUnitLeftTheProjectAreSkippedSilently) {
+  SetUnits(ThreeUnits(0));
+  LoadRunList({{"Unit1", "Test1"}, {"Gone", "Lost"}, {"Unit3", "Warn"}});
+  form->dxTreeList1->Items(1)->SetImageIndex(2);
+  form->dxTreeList1->Items(1)->SetSelectedIndex(2);
+  SampleAtEachStart();
+  ClickRun();
+  EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+  ASSERT_EQ(2u, samples.size());
+  EXPECT_EQ(0, samples[0].position);
+  EXPECT_EQ(2, samples[1].position);  // the skipped item counts as taken
+  // The temporary unit was emptied for the third item only: of the first item's four lines.
+  EXPECT_EQ(4, host.CallCount("IPTScriptEditor.DeleteLine"));
+  EXPECT_EQ(1 + 5, host.CallCount("IPTScriptEditor.LineCount"));
+  const std::vector<std::string> items = host.Calls("IPTUnits.ItemByName");
+  EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(Unit1)", "IPTUnits.ItemByName(Gone)",
+                                      "IPTUnits.ItemByName(Unit3)"}),
+            items);
+  const std::vector<std::string> calls = HostCalls();
+  for (size_t i = 0; i + 1 < calls.size(); ++i) {
+    if (calls[i] == "IPTUnits.ItemByName(Gone)") {
+      EXPECT_EQ("IPTManager.Project", calls[i + 1]);  // straight on to the next item
+      EXPECT_EQ("IPTUnits.ItemByName(Unit3)", calls[i + 3]);
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"Test1", "Warn"}), Texts(*form->dxTreeList2, 0));
+  EXPECT_EQ((std::vector<int>{0, 2, 0}), Images(*form->dxTreeList1));
+  EXPECT_EQ(2, host.CallCount("IPTManager.ShowPanel"));
+
+  // A run of skipped items only still makes and removes the temporary unit and rebuilds the tree.
+  form->actDeleteAll->Execute();
+  LoadRunList({{"Gone", "Lost"}, {"Away", "Lost"}});
+  host.ClearJournal();
+  samples.clear();
+  ClickRun();
+  EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+  EXPECT_TRUE(samples.empty());
+  EXPECT_EQ(1, host.CallCount("IPTUnits.Add"));
+  EXPECT_EQ(1, host.CallCount("IPTUnits.Remove"));
+  EXPECT_EQ(1, host.CallCount("IPTUnits.Count"));
+  EXPECT_EQ(0, host.CallCount("IPTScriptEditor.AddLine"));
+  EXPECT_EQ(0, host.CallCount("IPTRunner.Run"));
+  EXPECT_EQ(0, form->dxTreeList2->Count());
+  EXPECT_EQ(ThreeUnitNames, TreeUnits());
+  EXPECT_EQ(0, form->dxfProgressBar1->Position());
+}
+
+TEST_F(RunEngineTest, RunnerResultOneLeavesTheLogAloneAndADoubleClickFindsTheEarlierRecord) {
+  SetUnits(ThreeUnits(0));
+  LoadRunList({{"Unit1", "Test1", 1, 42}});
+  host.SetRunResult(1);
+  const size_t recordsBefore = host.LogRecords().size();
+  ClickRun();
+  EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+  EXPECT_EQ(0, host.CallCount("IPTManager.Log"));
+  EXPECT_EQ(recordsBefore, host.LogRecords().size());
+  TProcToRun& item = TfrmZentrel::ItemOf(*form->dxTreeList1->Items(0));
+  EXPECT_EQ(42, item.TestID);
+  ASSERT_EQ(1, form->dxTreeList2->Count());
+  EXPECT_EQ(1, host.CallCount("IPTManager.ShowPanel"));
+
+  // Without a focused result row a double-click does nothing.
+  host.ClearJournal();
+  const HWND results = form->dxTreeList2->ViewWindow();
+  ASSERT_EQ(nullptr, form->dxTreeList2->FocusedNode());
+  DoubleClick(results, BelowLastRow(results));
+  Pump();
+  EXPECT_EQ(std::vector<std::string>{}, HostCalls());
+  DoubleClick(results, CellPoint(results, 0, 0));
+  Pump();
+  EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+  EXPECT_EQ((std::vector<std::string>{"IPTManager.Log", "IPTLog.Tests", "IPTLogTable.Locate(Tests, N, I4:42)",
+                                      "IPTManager.ShowPanel(Test Log)"}),
+            HostCalls());
+}
+
+TEST_F(RunEngineTest, EveryReportedTestEndIsAResultAndNoneComesOutsideARun) {
+  SetUnits(ThreeUnits(0));
+  LoadRunList({{"Unit2", "Check"}, {"Unit2", "Check"}});
+  // Outside a run a test end changes nothing, not even the modified flag.
+  host.Notify().TestStarted(L"Elsewhere");
+  host.Notify().ErrorAdded();
+  host.Notify().TestEnded();
+  EXPECT_EQ(0, form->dxTreeList2->Count());
+  EXPECT_FALSE(form->Modified());
+
+  // The host reports an end early while the first item runs, then the real one: two rows, each
+  // with the counts of its own report.
+  bool first = true;
+  sink.onStarted = [&] {
+    if (!std::exchange(first, false)) return;
+    host.Notify().WarningAdded();
+    host.Notify().TestEnded();
+  };
+  ClickRun();
+  EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+  EXPECT_EQ((std::vector<std::string>{"Passed with Warnings", "Failed", "Failed"}), Texts(*form->dxTreeList2, 1));
+  EXPECT_EQ((std::vector<std::string>{"Check", "Check", "Check"}), Texts(*form->dxTreeList2, 0));
+  const TProcToRun& item = TfrmZentrel::ItemOf(*form->dxTreeList1->Items(0));
+  EXPECT_EQ(1, item.Errors);
+  EXPECT_EQ(2, item.Warnings);
+  EXPECT_TRUE(form->Modified());
+
+  // The same routine twice runs twice; a second Run begins with an empty results list.
+  sink.onStarted = nullptr;
+  host.ClearJournal();
+  ClickRun();
+  EXPECT_EQ((std::vector<std::string>{"Failed", "Failed"}), Texts(*form->dxTreeList2, 1));
+  EXPECT_EQ(2, host.CallCount("IPTRunner.Run"));
+}
+
+// ---- names that would change what the script does ------------------------------------------
+
+struct NameCase {
+  const char* what;
+  RunItemSpec second;  // the item after a good one
+  const char* start;
+  const char* end;
+  const char* message;
+};
+
+TEST_F(RunEngineTest, OnlyPlainIdentifiersReachTheScript) {
+  SetUnits({{L"Unit1", Concat({Routine(0, L"Setup"), Routine(0, L"Test1"), Routine(0, L"_x9")})},
+            {L"Bad Unit", {}},
+            {L"Unit;2", {}}});
+  const NameCase cases[] = {
+      {"statement in a routine name", {"Unit1", "Test1; Evil"}, "", "", "Invalid routine name: Test1; Evil"},
+      {"call syntax", {"Unit1", "Test1()"}, "", "", "Invalid routine name: Test1()"},
+      {"leading digit", {"Unit1", "9Lives"}, "", "", "Invalid routine name: 9Lives"},
+      {"letter outside A to Z", {"Unit1", "T\xe9st"}, "", "", "Invalid routine name: T\xe9st"},
+      {"empty routine", {"Unit1", ""}, "", "", "Invalid routine name: "},
+      {"blank in a unit name", {"Bad Unit", "Test1"}, "", "", "Invalid unit name: Bad Unit"},
+      {"separator in a unit name", {"Unit;2", "Test1"}, "", "", "Invalid unit name: Unit;2"},
+      {"start routine", {"Unit1", "Test1"}, "Set up", "", "Invalid routine name: Set up"},
+      {"end routine", {"Unit1", "Test1"}, "Setup", "End'x", "Invalid routine name: End'x"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->actDeleteAll->Execute();
+    // The first item runs as the second would with good names; the fields apply to both.
+    const bool fieldCase = *c.start || *c.end;
+    LoadRunList({fieldCase ? RunItemSpec{"Unit1", "Test1"} : RunItemSpec{"Unit1", "_x9"}, c.second}, c.start, c.end);
+    if (fieldCase) {
+      // A bad start or end routine stops the first item already.
+      host.ClearJournal();
+      shownErrors.clear();
+      ClickRun();
+      EXPECT_EQ(std::vector<std::string>{c.message}, shownErrors);
+      EXPECT_EQ(0, host.CallCount("IPTScriptEditor.AddLine"));
+      EXPECT_EQ(0, host.CallCount("IPTScriptEditor.LineCount"));
+    } else {
+      host.ClearJournal();
+      shownErrors.clear();
+      ClickRun();
+      EXPECT_EQ(std::vector<std::string>{c.message}, shownErrors);
+      // The first item ran; of the second no line was touched.
+      EXPECT_EQ(std::vector<std::string>{"Passed"}, Texts(*form->dxTreeList2, 1));
+      EXPECT_EQ(4, host.CallCount("IPTScriptEditor.AddLine"));
+      EXPECT_EQ(1, host.CallCount("IPTScriptEditor.LineCount"));
+      EXPECT_EQ(0, host.CallCount("IPTScriptEditor.DeleteLine"));
+      EXPECT_EQ(1, host.CallCount("IPTRunner.Run"));
+    }
+    EXPECT_EQ(1, host.CallCount("IPTUnits.Remove"));
+    EXPECT_EQ((std::vector<std::string>{"Unit1", "Bad Unit", "Unit;2"}), UnitNames());
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(0, form->UnitTree->Model().UpdateLockCount());
+    EXPECT_EQ((std::vector<int>{0, 0}), Images(*form->dxTreeList1));
+  }
+}
+
+TEST_F(RunEngineTest, ALanguageCodeWithoutASyntaxEndsTheRunBeforeAnyLine) {
+  SetUnits({{L"Unit1", Routine(0, L"Test1")}});
+  LoadRunList({{"Unit1", "Test1"}});
+  for (int code : {3, -1, 1000}) {
+    SCOPED_TRACE(code);
+    host.SetLanguage(code);
+    host.ClearJournal();
+    shownErrors.clear();
+    ClickRun();
+    EXPECT_EQ(std::vector<std::string>{"Unsupported script language: " + std::to_string(code)}, shownErrors);
+    EXPECT_EQ(0, host.CallCount("IPTScriptEditor.AddLine"));
+    EXPECT_EQ(0, host.CallCount("IPTRunner.Run"));
+    EXPECT_EQ(1, host.CallCount("IPTUnits.Remove"));
+    EXPECT_EQ(std::vector<std::string>{"Unit1"}, UnitNames());
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(0, form->UnitTree->Model().UpdateLockCount());
+  }
+}
+
+// ---- the window while the host runs a wrapper ----------------------------------------------
+
+TEST_F(RunEngineTest, AnItemFreedWhileItsWrapperRunsIsLeftAlone) {
+  SetUnits(ThreeUnits(0));
+  LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}, {"Unit3", "Warn"}});
+  // While the first item runs, the rows of a queued item and of the running one go.
+  int started = 0;
+  sink.onStarted = [&] {
+    if (started++ > 0) return;
+    form->dxTreeList1->Items(2)->Delete();
+    form->dxTreeList1->Items(0)->Delete();
+  };
+  const size_t recordsBefore = host.LogRecords().size();
+  ClickRun();
+  EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+  EXPECT_EQ(std::vector<std::string>{}, sink.raised);
+  EXPECT_EQ(2, started);
+  EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(Unit1)", "IPTUnits.ItemByName(Unit2)"}),
+            host.Calls("IPTUnits.ItemByName"));
+  // The freed item's test end adds no row; its log record keeps the wrapper's name.
+  EXPECT_EQ(std::vector<std::string>{"Check"}, Texts(*form->dxTreeList2, 0));
+  EXPECT_EQ(1, host.CallCount("IPTLog.CurrentTest"));
+  const std::vector<testhost::LogRecord> records = host.LogRecords();
+  ASSERT_EQ(recordsBefore + 2, records.size());
+  EXPECT_EQ(L"Zentrel5253", records[recordsBefore].mainProcedure);
+  EXPECT_EQ(L"Check", records[recordsBefore + 1].mainProcedure);
+  EXPECT_EQ(std::vector<std::string>{"Check"}, Texts(*form->dxTreeList1, 0));
+  EXPECT_EQ(std::vector<int>{0}, Images(*form->dxTreeList1));
+  EXPECT_EQ(ThreeUnitNames, UnitNames());
+  EXPECT_FALSE(form->Running());
+}
+
+TEST_F(RunEngineTest, AnItemReadWhileAWrapperRunsIsNotTakenForTheFreedRunningItem) {
+  // As when the host reports an opened project during a run: the run list is emptied and read
+  // from a file, into new items, one of which may well take the freed item's memory.
+  SetUnits(ThreeUnits(0));
+  IniFile file("C:\\no such folder\\results.ZRR");
+  file.WriteInteger("Zentrel", "ListCount1", 1);
+  file.WriteString("Proc0", "Unit", "Unit1");
+  file.WriteString("Proc0", "Proc", "Test1");
+  file.WriteInteger("Proc0", "Result", 71);
+  const struct {
+    const char* what;
+    std::function<void()> empty;
+    int logCalls;  // of the log bookkeeping of the items still queued
+    std::vector<std::string> results;
+  } cases[] = {
+      {"the running row deleted", [&] { form->dxTreeList1->Items(0)->Delete(); }, 5, {"Check"}},
+      {"the run list emptied", [&] { form->dxTreeList1->Clear(); }, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->actDeleteAll->Execute();
+    LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}});
+    bool first = true;
+    sink.onStarted = [&] {
+      if (!std::exchange(first, false)) return;
+      c.empty();
+      form->dxTreeList2->Clear();
+      form->LoadFromIni(file);
+    };
+    host.ClearJournal();
+    ClickRun();
+    EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+    EXPECT_EQ(c.logCalls, host.CallCount("IPTManager.Log"));  // none for the freed item
+    EXPECT_EQ(71, TfrmZentrel::ItemOf(*form->dxTreeList1->Items(form->dxTreeList1->Count() - 1)).TestID);
+    EXPECT_EQ(c.results, Texts(*form->dxTreeList2, 0));  // the new item was not queued
+    EXPECT_FALSE(form->Running());
+  }
+}
+
+TEST_F(RunEngineTest, WhileARunGoesRunDeleteDeleteAllAndLoadDoNothingButReloadAndDropsWork) {
+  SetUnits(ThreeUnits(0));
+  LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}});
+  std::vector<std::string> dialogs;
+  const DialogSeam oldSeam = SetDialogSeam([&](const DialogRequest& request) -> std::optional<std::string> {
+    dialogs.push_back(request.title);
+    return std::nullopt;
+  });
+  int choice = 0;  // the entry of the run list's menu the user picks
+  const PopupMenu::Tracker oldTracker =
+      PopupMenu::SetTracker([&](HMENU menu, POINT, HWND) { return GetMenuItemID(menu, choice); });
+  std::vector<std::string> rowsDuringRun, treeDuringRun;
+  bool first = true;
+  sink.onStarted = [&] {
+    if (!std::exchange(first, false)) return;
+    SendMessageA(form->BitBtn1->Handle(), BM_CLICK, 0, 0);
+    const HWND runList = form->dxTreeList1->ViewWindow();
+    for (int entry : {0, 1, 2}) {  // Delete, Delete All, Load
+      choice = entry;
+      RightClick(runList, CellPoint(runList, 0, 0));
+      Pump();
+    }
+    const HWND tree = form->UnitTree->ViewWindow();
+    Drag(tree, TreeItemPoint(tree, FindTreeItem(tree, {"Unit3", "Warn"})), runList, CellPoint(runList, 0, 0));
+    rowsDuringRun = Texts(*form->dxTreeList1, 0);
+    form->ActReload->Execute();
+    treeDuringRun = TreeUnits();
+  };
+  ClickRun();
+  PopupMenu::SetTracker(oldTracker);
+  SetDialogSeam(oldSeam);
+
+  EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+  EXPECT_EQ(std::vector<std::string>{}, dialogs);
+  EXPECT_EQ(1, host.CallCount("IPTUnits.Add"));
+  EXPECT_EQ((std::vector<std::string>{"Test1", "Check", "Warn"}), rowsDuringRun);
+  EXPECT_EQ((std::vector<std::string>{"Unit1", "Unit2", "Unit3", "Unit4"}), treeDuringRun);
+  // The row dropped during the run was not queued.
+  EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(Unit1)", "IPTUnits.ItemByName(Unit2)"}),
+            host.Calls("IPTUnits.ItemByName"));
+  EXPECT_EQ((std::vector<std::string>{"Test1", "Check"}), Texts(*form->dxTreeList2, 0));
+  EXPECT_EQ((std::vector<std::string>{"Test1", "Check", "Warn"}), Texts(*form->dxTreeList1, 0));
+  EXPECT_EQ(ThreeUnitNames, TreeUnits());
+  EXPECT_EQ(0, form->UnitTree->Model().UpdateLockCount());
+  EXPECT_FALSE(form->Running());
+}
+
+// ---- a failure in every host call of a run -------------------------------------------------
+
+enum class Phase { MakingTheUnit, Items, Removing, Rebuilding };
+
+struct Injected {
+  std::string operation;  // a host operation, or "Caption" of the plug-in object
+  int n;                  // its n-th call in the run
+};
+
+class RunFailureTest : public RunEngineTest {
+ protected:
+  const std::vector<std::string> base{"Unit1", "Unit2"};
+  const std::vector<RunItemSpec> list{{"Unit1", "Test1", 2}, {"Unit2", "Check", 1}};
+  std::string temp;
+  std::vector<testhost::JournalEntry> baseline;  // host calls of a run without failures
+  std::vector<std::pair<size_t, size_t>> running;  // per item: the calls while its row shows 1
+  size_t removal = 0;                               // the call that removes the temporary unit
+
+  void SetUp() override {
+    RunEngineTest::SetUp();
+    SetUnits({{L"Unit1", Concat({Routine(0, L"Setup"), Routine(0, L"TearDown"), Routine(0, L"Test1", 0, 1)})},
+              {L"Unit2", Routine(0, L"Check", 1)}});
+    LoadRunList(list, "Setup", "TearDown");
+    host.ClearJournal();
+    ClickRun();
+    ASSERT_EQ(std::vector<std::string>{}, shownErrors);
+    for (const testhost::JournalEntry& e : host.Journal())
+      if (!IsNotification(e.Text())) baseline.push_back(e);
+    size_t name = 0;
+    for (size_t i = 0; i < baseline.size(); ++i) {
+      if (baseline[i].operation == "IPTUnit.Name" && baseline[i + 1].operation == "IPTManager.Runner") {
+        name = i;
+        temp = baseline[i].arguments;
+      }
+      if (baseline[i].operation == "IPTManager.ShowPanel") running.emplace_back(name, i - 1);
+      if (baseline[i].operation == "IPTUnits.Remove") removal = i;
+    }
+    ASSERT_EQ(2u, running.size());
+    ASSERT_EQ("Unit3", temp);
+    ASSERT_EQ("IPTUnits.Add", baseline[2].operation);
+  }
+
+  Phase PhaseOf(size_t call) const {
+    if (call <= 2) return Phase::MakingTheUnit;
+    if (call + 2 < removal) return Phase::Items;
+    if (call <= removal) return Phase::Removing;
+    return Phase::Rebuilding;
+  }
+
+  // Runs with the faults set and checks what the failed run left, then that the next run starts
+  // afresh with new items. The failure comes at host call `at` of the run without failures, or
+  // just after it when the failing call is not the host's.
+  void FailedRun(Phase phase, size_t at, bool afterIt, const std::string& message) {
+    shownErrors.clear();
+    host.ClearJournal();
+    samples.clear();
+    SampleAtEachStart();
+    ClickRun(false);  // the table runs many times: paint once at the end
+    host.ClearFaults();
+    std::vector<std::string> calls, after;
+    for (const testhost::JournalEntry& e : host.Journal()) {
+      if (IsNotification(e.Text())) continue;
+      if (calls.size() > at) after.push_back(e.Text());
+      calls.push_back(e.operation);
+      EXPECT_EQ(!afterIt && calls.size() == at + 1, FAILED(e.status)) << e.Text();
+    }
+    // Up to the failure the run made the calls of the run without failures.
+    ASSERT_GT(calls.size(), at);
+    for (size_t i = 0; i <= at; ++i) ASSERT_EQ(baseline[i].operation, calls[i]) << "call " << i;
+
+    EXPECT_EQ(std::vector<std::string>{message}, shownErrors);
+    EXPECT_EQ(std::vector<std::string>{}, sink.raised);
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(0, form->UnitTree->Model().UpdateLockCount());
+    EXPECT_EQ(std::vector<std::string>{}, HeldObjects());
+    std::vector<int> images{0, 0};
+    for (size_t item = 0; item < running.size(); ++item) {
+      const auto [from, to] = running[item];
+      if (at >= from && at <= to && !(afterIt && at == to)) images[item] = 1;
+    }
+    EXPECT_EQ(images, Images(*form->dxTreeList1));
+
+    switch (phase) {
+      case Phase::MakingTheUnit:
+        EXPECT_EQ(std::vector<std::string>{}, after);  // nothing taken, removed or rebuilt
+        EXPECT_EQ(base, UnitNames());
+        EXPECT_EQ(0, form->dxfProgressBar1->Position());
+        break;
+      case Phase::Items: {
+        const std::vector<std::string> removal{"IPTManager.Project", "IPTProject.Units", "IPTUnits.Remove(" + temp + ")"};
+        ASSERT_GT(after.size(), removal.size());
+        EXPECT_EQ(removal, std::vector<std::string>(after.begin(), after.begin() + 3));
+        EXPECT_EQ(1, std::count(after.begin(), after.end(), "IPTUnits.Count"));  // the tree's rebuild
+        for (const std::string& c : after) EXPECT_EQ(std::string::npos, c.find("ItemByName")) << c;
+        EXPECT_EQ(base, UnitNames());
+        EXPECT_EQ(base, TreeUnits());
+        EXPECT_EQ(0, form->dxfProgressBar1->Position());
+        break;
+      }
+      case Phase::Removing:
+        EXPECT_EQ(std::vector<std::string>{}, after);  // no rebuild after a failed removal
+        EXPECT_EQ((std::vector<std::string>{"Unit1", "Unit2", temp}), UnitNames());
+        EXPECT_EQ(1, form->dxfProgressBar1->Position());  // where the last item left it
+        host.RemoveUnit(ToWide(temp));
+        break;
+      case Phase::Rebuilding:
+        EXPECT_EQ(std::vector<std::string>{}, after);
+        EXPECT_EQ(base, UnitNames());
+        EXPECT_EQ(1, form->dxfProgressBar1->Position());
+        break;
+    }
+
+    // A later run holds nothing of the failed one: with the first item freed, it runs the
+    // second item once.
+    form->dxTreeList1->Items(0)->Delete();
+    shownErrors.clear();
+    host.ClearJournal();
+    ClickRun(false);  // the table runs many times: paint once at the end
+    EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+    EXPECT_EQ(std::vector<std::string>{"IPTUnits.ItemByName(Unit2)"}, host.Calls("IPTUnits.ItemByName"));
+    EXPECT_EQ(std::vector<std::string>{"Failed"}, Texts(*form->dxTreeList2, 1));
+    EXPECT_EQ(base, UnitNames());
+    EXPECT_EQ(0, form->dxfProgressBar1->Position());
+    form->actDeleteAll->Execute();
+    LoadRunList(list, "Setup", "TearDown");
+  }
+};
+
+TEST_F(RunFailureTest, EachHostCallOfARunFailingInTurnEndsTheRunCleanly) {
+  for (size_t call = 0; call < baseline.size(); ++call) {
+    const std::string& operation = baseline[call].operation;
+    int n = 0;
+    for (size_t i = 0; i <= call; ++i) n += baseline[i].operation == operation;
+    const std::string message = "Injected failure at call " + std::to_string(call);
+    SCOPED_TRACE(std::to_string(call) + ": " + baseline[call].Text() + ", call " + std::to_string(n) + " of its kind");
+    host.FailCall(operation, n, E_FAIL, ToWide(message));
+    FailedRun(PhaseOf(call), call, false, message);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(RunFailureTest, ThePlugInsCaptionFailingEndsTheRunToo) {
+  // The caption is asked for after each item's log bookkeeping.
+  std::vector<size_t> posts;
+  for (size_t i = 0; i < baseline.size(); ++i)
+    if (baseline[i].operation == "IPTLogTable.Post") posts.push_back(i);
+  ASSERT_EQ(2u, posts.size());
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    dockForm.Fail("Caption", n, E_FAIL, L"No caption");
+    FailedRun(Phase::Items, posts[n - 1], true, "No caption");
+  }
+}
+
+struct CleanupCase {
+  Injected first;    // ends the run
+  Injected cleanup;  // fails while the run is cleaned up
+  Phase phase;
+  int position;  // the progress bar's, when the run failed
+};
+
+TEST_F(RunFailureTest, AFailingCleanUpStepSkipsTheStepsAfterItAndItsErrorIsTheOneShown) {
+  const CleanupCase cases[] = {
+      {{"IPTLogTable.Locate", 1}, {"IPTUnits.Remove", 1}, Phase::Removing, 0},
+      {{"IPTRunner.Run", 2}, {"IPTUnits.Count", 1}, Phase::Rebuilding, 1},
+      {{"IPTScriptEditor.AddLine", 3}, {"IPTScriptEditor.RoutineNames", 2}, Phase::Rebuilding, 0},
+  };
+  for (const CleanupCase& c : cases) {
+    SCOPED_TRACE(c.first.operation + " then " + c.cleanup.operation);
+    host.FailCall(c.first.operation, c.first.n, E_FAIL, L"The run failed");
+    host.FailCall(c.cleanup.operation, c.cleanup.n, E_FAIL, L"The clean-up failed");
+    shownErrors.clear();
+    host.ClearJournal();
+    ClickRun();
+    host.ClearFaults();
+    EXPECT_EQ(std::vector<std::string>{"The clean-up failed"}, shownErrors);
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(0, form->UnitTree->Model().UpdateLockCount());
+    EXPECT_EQ(c.position, form->dxfProgressBar1->Position());
+    const std::vector<std::string> calls = HostCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(c.cleanup.operation, calls.back().substr(0, calls.back().find('(')));
+    if (c.phase == Phase::Removing) {
+      EXPECT_EQ(0, host.CallCount("IPTUnits.Count"));
+      host.RemoveUnit(ToWide(temp));
+    } else {
+      EXPECT_EQ(base, UnitNames());
+    }
+    EXPECT_EQ(std::vector<std::string>{}, HeldObjects());
+  }
+}
+
+}  // namespace
