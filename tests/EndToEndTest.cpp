@@ -185,9 +185,6 @@ class EndToEnd : public ::testing::Test {
     ASSERT_EQ(S_OK, form->SetContainer(container.Get()));
     ASSERT_EQ(S_OK, form->SetVisible(-1));
     ASSERT_EQ(S_OK, container->Window(&containerWindow));
-    // Test programs running beside this one share Wine's desktop: their windows stand at its top
-    // left, where a drag must not find this panel under its pointer.
-    SetWindowPos(containerWindow, nullptr, 0, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     HandleWaitingMessages();
     try {
       panel = testhost::FindPanelControls(containerWindow);

@@ -11,7 +11,4 @@ add_dependencies(test_endtoend zentrel)
 set(demo_work ${CMAKE_BINARY_DIR}/demo-test)
 file(MAKE_DIRECTORY ${demo_work})
 file(RELATIVE_PATH demo_sample ${demo_work} ${CMAKE_SOURCE_DIR}/demo/sample)
-add_test(NAME demo_road
-         COMMAND ${CMAKE_SOURCE_DIR}/scripts/private-display ${CMAKE_SOURCE_DIR}/scripts/wine-run
-                 $<TARGET_FILE:zentrel_demo> ${demo_sample} .
-         WORKING_DIRECTORY ${demo_work})
+add_test(NAME demo_road COMMAND zentrel_demo ${demo_sample} . WORKING_DIRECTORY ${demo_work})
