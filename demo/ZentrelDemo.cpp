@@ -128,14 +128,18 @@ class Demo {
 
     testhost::ContainerOptions options;
     options.width = 720;
-    options.height = 520;
+    options.height = 480;
     options.title = L"Zentrel demo";
     container_ = host_.CreateContainer(options);
     Expect(form_->SetContainer(container_.Get()) == S_OK, "SetContainer failed");
     Expect(form_->SetVisible(-1) == S_OK, "SetVisible failed");
     Expect(container_->Window(&containerWindow_) == S_OK, "the container has no window");
-    // The mouse rests outside the panel, so that no hint shows in its pictures.
-    SetCursorPos(0, 0);
+    // At the bottom left of the screen, clear of the pointer of a new display, which rests at
+    // its centre: over the panel it would show a list's hint in the pictures.
+    RECT frame{};
+    GetWindowRect(containerWindow_, &frame);
+    SetWindowPos(containerWindow_, nullptr, 0, GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     HandleWaitingMessages();
 
     for (const Syntax& syntax : Syntaxes) Road(syntax);

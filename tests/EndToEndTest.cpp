@@ -168,6 +168,8 @@ class Observer : public testsinks::Sink {
   std::function<void()> onStart_;
 };
 
+const std::vector<std::string> ProjectTree = {"Fixtures#4[Setup#5,TearDown#5]", "Shop#4[Browse#5,Pay#5,Refund#5]"};
+
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -233,6 +235,15 @@ class EndToEnd : public ::testing::Test {
     host.RemoveUnit(L"Shop");
   }
 
+  // The project as the stored run list shows it, with Setup and TearDown around every item.
+  void ExpectOpened(const std::vector<std::string>& runList, const std::vector<std::string>& results) {
+    EXPECT_EQ(ProjectTree, Tree(panel.unitTree));
+    EXPECT_EQ(runList, Rows(panel.runList));
+    EXPECT_EQ(results, Rows(panel.resultsList));
+    EXPECT_EQ("Setup", testhost::WindowText(panel.startField));
+    EXPECT_EQ("TearDown", testhost::WindowText(panel.endField));
+  }
+
   void ExpectEmptyPanel() {
     EXPECT_EQ(std::vector<std::string>{}, Tree(panel.unitTree));
     EXPECT_EQ(std::vector<std::string>{}, Rows(panel.runList));
@@ -251,8 +262,6 @@ class EndToEnd : public ::testing::Test {
   ComPtr<Observer> observer;
   Folder folder;
 };
-
-const std::vector<std::string> ProjectTree = {"Fixtures#4[Setup#5,TearDown#5]", "Shop#4[Browse#5,Pay#5,Refund#5]"};
 
 // A run list of four items, the third of a unit the project does not have, and results of an
 // earlier run: rows for the fourth and the second item, one for a position that is no run
@@ -285,12 +294,7 @@ TEST_P(Road, OpenRunCloseReopen) {
   OpenProject(projectFile, folder.Path(), syntax);
   {
     SCOPED_TRACE("after open");
-    EXPECT_EQ(ProjectTree, Tree(panel.unitTree));
-    EXPECT_EQ(runList, Rows(panel.runList));
-    EXPECT_EQ((std::vector<std::string>{"Refund|Failed|#7", "Pay|Passed with Warnings|#8", "Browse|Passed|#6"}),
-              Rows(panel.resultsList));
-    EXPECT_EQ("Setup", testhost::WindowText(panel.startField));
-    EXPECT_EQ("TearDown", testhost::WindowText(panel.endField));
+    ExpectOpened(runList, {"Refund|Failed|#7", "Pay|Passed with Warnings|#8", "Browse|Passed|#6"});
     EXPECT_EQ(0, testhost::ProgressPosition(panel.progressBar));
     EXPECT_TRUE(IsWindowEnabled(panel.runButton));
     EXPECT_EQ(std::vector<bool>{false}, notify.Modified());
@@ -394,12 +398,7 @@ TEST_P(Road, OpenRunCloseReopen) {
   OpenProject(projectFile, folder.Path(), syntax);
   {
     SCOPED_TRACE("after reopening");
-    EXPECT_EQ(ProjectTree, Tree(panel.unitTree));
-    EXPECT_EQ(runList, Rows(panel.runList));
-    EXPECT_EQ((std::vector<std::string>{"Browse|Passed|#6", "Pay|Passed with Warnings|#8", "Refund|Failed|#7"}),
-              Rows(panel.resultsList));
-    EXPECT_EQ("Setup", testhost::WindowText(panel.startField));
-    EXPECT_EQ("TearDown", testhost::WindowText(panel.endField));
+    ExpectOpened(runList, {"Browse|Passed|#6", "Pay|Passed with Warnings|#8", "Refund|Failed|#7"});
     EXPECT_EQ(std::vector<bool>{true}, notify.Modified()) << "the modified flag is never cleared";
   }
 }
