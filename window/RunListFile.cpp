@@ -67,7 +67,6 @@ void TfrmZentrel::LoadFromIni(IniFile& ini) {
   const int32_t rows = std::min(ini.ReadInteger(PlugInCaption(), "ListCount1", 0), MaxRunListRows);
   for (int32_t i = 0; i < rows; ++i) {
     auto item = std::make_unique<TProcToRun>();
-    FCurrent = item.get();
     ReadItem(ini, ProcSection(i), *item);
     AppendRunItem(std::move(item));
   }
