@@ -293,8 +293,13 @@ bool TreeListListPane::CellRect(TreeListNode& node, int column, RECT& rect) {
   return true;
 }
 
+// While the list is locked the view is told nothing of its rows: it catches up once, at the
+// last unlock. Setting its count costs a scroll-bar update, a repaint request and a pass over
+// the row states each time, milliseconds that a file bringing thousands of rows cannot afford.
+bool TreeListListPane::Deferred() const { return !HandleAllocated() || list_.Model().UpdateLockCount() > 0; }
+
 void TreeListListPane::CountChanged() {
-  if (!HandleAllocated()) return;
+  if (Deferred()) return;
   SendMessageA(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(list_.Count()), 0);
   FocusChanged(list_.FocusedNode(), list_.SelectedNode());
 }
@@ -309,7 +314,7 @@ void TreeListListPane::NodeRemoving(TreeListNode& node, TreeListNode* parent, in
 }
 
 void TreeListListPane::NodeChanged(TreeListNode& node) {
-  if (!HandleAllocated() || node.Parent()) return;
+  if (Deferred() || node.Parent()) return;
   const int index = node.Index();
   SendMessageA(Handle(), LVM_REDRAWITEMS, static_cast<WPARAM>(index), static_cast<LPARAM>(index));
 }
@@ -340,6 +345,11 @@ void TreeListListPane::FocusChanged(TreeListNode* focused, TreeListNode* selecte
 void TreeListListPane::MakeVisible(TreeListNode& node) {
   if (HandleAllocated() && !node.Parent())
     SendMessageA(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(node.Index()), FALSE);
+}
+
+void TreeListListPane::UpdateLockChanged(bool locked) {
+  if (!locked) CountChanged();
+  TreeListPane::UpdateLockChanged(locked);
 }
 
 void TreeListListPane::Clearing() {

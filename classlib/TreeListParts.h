@@ -84,6 +84,7 @@ class TreeListListPane : public TreeListPane {
   void FocusChanged(TreeListNode* focused, TreeListNode* selected) override;
   void MakeVisible(TreeListNode& node) override;
   void Clearing() override;
+  void UpdateLockChanged(bool locked) override;
 
  protected:
   void CreateParams(classlib::CreateParams& params) override;
@@ -93,6 +94,7 @@ class TreeListListPane : public TreeListPane {
 
  private:
   HWND Header() const;
+  bool Deferred() const;
   // Left and right edge of a column in the pane's client coordinates.
   bool ColumnSpan(int column, int& left, int& right) const;
   void CountChanged();
