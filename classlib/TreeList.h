@@ -251,6 +251,18 @@ class TreeList : public WinControl {
   bool editClosing_ = false;
 };
 
+// Holds a list's update lock for as long as it lives, released on every path.
+class TreeListUpdateLock {
+ public:
+  explicit TreeListUpdateLock(TreeList& list) : list_(list) { list_.BeginUpdate(); }
+  ~TreeListUpdateLock() { list_.EndUpdate(); }
+  TreeListUpdateLock(const TreeListUpdateLock&) = delete;
+  TreeListUpdateLock& operator=(const TreeListUpdateLock&) = delete;
+
+ private:
+  TreeList& list_;
+};
+
 // Makes the tree-list classes known to form resources (also done when the program starts).
 void RegisterTreeListClasses();
 

@@ -33,6 +33,14 @@ std::string CurrentResultsFile() {
   return ResultsFileName(ToAnsi(fileName));
 }
 
+// The run list and the results list tell their views of the rows once, when the handler's
+// work is done: a results file may bring thousands of them.
+struct ListsLocked {
+  explicit ListsLocked(TfrmZentrel& form) : runList(*form.dxTreeList1), results(*form.dxTreeList2) {}
+  TreeListUpdateLock runList;
+  TreeListUpdateLock results;
+};
+
 void EmptyRunAndResults(TfrmZentrel& form) {
   form.dxTreeList1->Clear();
   form.UpdateActionStates();
@@ -83,6 +91,7 @@ HRESULT TZentrelPlugIn::ProjectClosing() {
       IniFile ini(file);
       WriteResults(*FForm, ini);
     }
+    const ListsLocked locked(*FForm);
     EmptyLists(*FForm);
   });
 }
@@ -91,13 +100,16 @@ HRESULT TZentrelPlugIn::ProjectOpened() {
   return SafeCall([&] {
     if (!FForm) return;
     const std::string file = CurrentResultsFile();
-    EmptyRunAndResults(*FForm);
-    DropStartAndEnd(*FForm);
-    if (!file.empty()) {
-      IniFile ini(file);
-      ReadResults(*FForm, ini);
+    {
+      const ListsLocked locked(*FForm);
+      EmptyRunAndResults(*FForm);
+      DropStartAndEnd(*FForm);
+      if (!file.empty()) {
+        IniFile ini(file);
+        ReadResults(*FForm, ini);
+      }
+      CheckRunList(*FForm);
     }
-    CheckRunList(*FForm);
     if (FForm->HandleAllocated()) RedrawWindow(FForm->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   });
 }
@@ -105,7 +117,10 @@ HRESULT TZentrelPlugIn::ProjectOpened() {
 HRESULT TZentrelPlugIn::ProjectClosed() {
   return SafeCall([&] {
     if (!FForm) return;
-    EmptyLists(*FForm);
+    {
+      const ListsLocked locked(*FForm);
+      EmptyLists(*FForm);
+    }
     DropStartAndEnd(*FForm);
   });
 }

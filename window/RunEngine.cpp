@@ -108,11 +108,7 @@ void TfrmZentrel::ActRunExecute(Component&) {
 }
 
 void TfrmZentrel::RunQueue() {
-  UnitTree->BeginUpdate();
-  struct UpdateEnds {
-    TreeList& tree;
-    ~UpdateEnds() { tree.EndUpdate(); }
-  } updateEnds{*UnitTree};
+  const TreeListUpdateLock lock(*UnitTree);
 
   ComPtr<IPTUnit> tempUnit;
   OleCheck(Units()->Add(tempUnit.Out()));

@@ -17,18 +17,6 @@ void SetImages(TreeListNode& node, int image) {
   node.SetSelectedIndex(image);
 }
 
-// Holds the tree's repaint lock for one operation, on every path.
-class UpdateLock {
- public:
-  explicit UpdateLock(TreeList& tree) : tree_(tree) { tree_.BeginUpdate(); }
-  ~UpdateLock() { tree_.EndUpdate(); }
-  UpdateLock(const UpdateLock&) = delete;
-  UpdateLock& operator=(const UpdateLock&) = delete;
-
- private:
-  TreeList& tree_;
-};
-
 ComPtr<IPTUnits> ProjectUnits() {
   ComPtr<IPTProject> project;
   OleCheck(HostManager->Project(project.Out()));
@@ -73,7 +61,7 @@ void TfrmZentrel::AddUnit(IPTUnit* unit) {
 }
 
 void TfrmZentrel::RenameUnit(BSTR oldName, BSTR newName) {
-  UpdateLock lock(*UnitTree);
+  TreeListUpdateLock lock(*UnitTree);
   if (TreeListNode* node = FindUnitNode(ToAnsi(oldName))) {
     node->SetText(0, ToAnsi(newName));
     UnitTree->FullExpand();
@@ -81,7 +69,7 @@ void TfrmZentrel::RenameUnit(BSTR oldName, BSTR newName) {
 }
 
 void TfrmZentrel::RefreshUnit(const std::string& unitName) {
-  UpdateLock lock(*UnitTree);
+  TreeListUpdateLock lock(*UnitTree);
   TreeListNode* node = FindUnitNode(unitName);
   if (!node) return;
   node->DeleteChildren();
@@ -92,7 +80,7 @@ void TfrmZentrel::RefreshUnit(const std::string& unitName) {
 }
 
 void TfrmZentrel::ActReloadExecute(Component&) {
-  UpdateLock lock(*UnitTree);
+  TreeListUpdateLock lock(*UnitTree);
   UnitTree->Clear();
   int count = 0;
   OleCheck(ProjectUnits()->Count(&count));
