@@ -380,8 +380,13 @@ void WinControl::SetParentWindow(HWND window) {
   parentWindow_ = window;
 }
 
+// Another program that holds this library at the same address gives its windows the same
+// property, with a pointer into that program: only this process's windows are asked for it.
 WinControl* WinControl::FromHandle(HWND window) {
   if (!window) return nullptr;
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId()) return nullptr;
   return static_cast<WinControl*>(GetPropA(window, ControlProperty()));
 }
 
