@@ -213,6 +213,22 @@ TEST_F(ProjectNotificationsTest, ResultSectionsOfALongerEarlierCloseStayAndAreNo
   EXPECT_EQ((std::vector<std::string>{"Login: Passed", "Browse: Passed"}), Results());
 }
 
+// A result row goes with its run item, so closing finds a run-list position for every row.
+TEST_F(ProjectNotificationsTest, AResultRowGoesWithItsRunItem) {
+  AddUnit(L"Orders", UnitLines({{L"Login"}}));
+  Open({.items = {{"Gone", "Ghost"}, {"Orders", "Login"}}, .listCount2 = "3", .results = {"0", "1", "0"}});
+  ASSERT_EQ((std::vector<std::string>{"Ghost: Passed", "Login: Passed", "Ghost: Passed"}), Results());
+  Form().dxTreeList1->Items(0)->Delete();
+  EXPECT_EQ(std::vector<std::string>{"Login: Passed"}, Results());
+  EXPECT_EQ(std::vector<int>{0}, ResultPositions());
+
+  EXPECT_EQ(OneSuccess, Host().Notify().ProjectClosing());
+  EXPECT_EQ("1", Stored("Zentrel", "ListCount1"));
+  EXPECT_EQ("1", Stored("Zentrel", "ListCount2"));
+  EXPECT_EQ("0", Stored("Results0", "RunResult"));
+  EXPECT_EQ("Login", Stored("Proc0", "Proc"));
+}
+
 struct ReadCase {
   const char* what;
   int items;  // of Login (1 error stored), Browse (2 warnings) and Audit
