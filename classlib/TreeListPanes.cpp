@@ -293,24 +293,15 @@ bool TreeListListPane::CellRect(TreeListNode& node, int column, RECT& rect) {
   return true;
 }
 
-void TreeListListPane::CountChanged() {
-  if (!HandleAllocated()) return;
-  if (list_.Model().UpdateLockCount() > 0) {
-    countPending_ = true;
-    return;
-  }
-  ApplyCount();
-}
+// While the list is locked the view is told nothing of its rows: it catches up once, at the
+// last unlock. Setting its count costs a scroll-bar update, a repaint request and a pass over
+// the row states each time, milliseconds that a file bringing thousands of rows cannot afford.
+bool TreeListListPane::Deferred() const { return !HandleAllocated() || list_.Model().UpdateLockCount() > 0; }
 
-void TreeListListPane::ApplyCount() {
-  countPending_ = false;
+void TreeListListPane::CountChanged() {
+  if (Deferred()) return;
   SendMessageA(Handle(), LVM_SETITEMCOUNT, static_cast<WPARAM>(list_.Count()), 0);
   FocusChanged(list_.FocusedNode(), list_.SelectedNode());
-}
-
-void TreeListListPane::UpdateLockChanged(bool locked) {
-  if (!locked && countPending_ && HandleAllocated()) ApplyCount();
-  TreeListPane::UpdateLockChanged(locked);
 }
 
 void TreeListListPane::NodeInserted(TreeListNode& node) {
@@ -323,8 +314,7 @@ void TreeListListPane::NodeRemoving(TreeListNode& node, TreeListNode* parent, in
 }
 
 void TreeListListPane::NodeChanged(TreeListNode& node) {
-  // Under the lock the whole list is repainted when it ends.
-  if (!HandleAllocated() || node.Parent() || list_.Model().UpdateLockCount() > 0) return;
+  if (Deferred() || node.Parent()) return;
   const int index = node.Index();
   SendMessageA(Handle(), LVM_REDRAWITEMS, static_cast<WPARAM>(index), static_cast<LPARAM>(index));
 }
@@ -355,6 +345,11 @@ void TreeListListPane::FocusChanged(TreeListNode* focused, TreeListNode* selecte
 void TreeListListPane::MakeVisible(TreeListNode& node) {
   if (HandleAllocated() && !node.Parent())
     SendMessageA(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(node.Index()), FALSE);
+}
+
+void TreeListListPane::UpdateLockChanged(bool locked) {
+  if (!locked) CountChanged();
+  TreeListPane::UpdateLockChanged(locked);
 }
 
 void TreeListListPane::Clearing() {
@@ -430,7 +425,6 @@ bool TreeListListPane::HeaderNotify(NMHEADERA& header, LRESULT& result) {
 }
 
 void TreeListListPane::WndProc(Message& m) {
-  if (countPending_ && m.msg >= LVM_FIRST && m.msg < LVM_FIRST + 0x100) ApplyCount();
   switch (m.msg) {
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(m.lParam);

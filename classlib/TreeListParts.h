@@ -94,14 +94,10 @@ class TreeListListPane : public TreeListPane {
 
  private:
   HWND Header() const;
+  bool Deferred() const;
   // Left and right edge of a column in the pane's client coordinates.
   bool ColumnSpan(int column, int& left, int& right) const;
-  // Under the update lock the system list learns the row count only before it is next sent a
-  // list-view message, or when the lock ends: each change of its count costs it a new layout,
-  // and a list filled row by row would pay that for every row.
   void CountChanged();
-  void ApplyCount();
-  bool countPending_ = false;
   // AutoWidth: the columns share the client width; `fixed` keeps its width.
   void FitColumns(int fixed = -1);
   bool HeaderNotify(NMHEADERA& header, LRESULT& result);

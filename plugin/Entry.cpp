@@ -1,4 +1,4 @@
-// The library's exported entry points and its module-wide state.
+// The library's exported entry points.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -9,9 +9,6 @@
 
 using classlib::ComPtr;
 using classlib::OleCheck;
-
-ComPtr<IUnknown> HeldHostInterface;
-TZentrelPlugIn* PlugIn = nullptr;
 
 namespace {
 

@@ -31,6 +31,14 @@ std::string CurrentResultsFile() {
   return ResultsFileName(ToAnsi(fileName));
 }
 
+// The run list and the results list tell their views of the rows once, when the handler's
+// work is done: a results file may bring thousands of them.
+struct ListsLocked {
+  explicit ListsLocked(TfrmZentrel& form) : runList(*form.dxTreeList1), results(*form.dxTreeList2) {}
+  TreeListUpdate runList;
+  TreeListUpdate results;
+};
+
 void EmptyRunAndResults(TfrmZentrel& form) {
   form.dxTreeList1->Clear();
   form.UpdateActionStates();
@@ -81,6 +89,7 @@ HRESULT TZentrelPlugIn::ProjectClosing() {
       IniFile ini(file);
       WriteResults(*FForm, ini);
     }
+    const ListsLocked locked(*FForm);
     EmptyLists(*FForm);
   });
 }
@@ -89,13 +98,16 @@ HRESULT TZentrelPlugIn::ProjectOpened() {
   return SafeCall([&] {
     if (!FForm) return;
     const std::string file = CurrentResultsFile();
-    EmptyRunAndResults(*FForm);
-    DropStartAndEnd(*FForm);
-    if (!file.empty()) {
-      IniFile ini(file);
-      ReadResults(*FForm, ini);
+    {
+      const ListsLocked locked(*FForm);
+      EmptyRunAndResults(*FForm);
+      DropStartAndEnd(*FForm);
+      if (!file.empty()) {
+        IniFile ini(file);
+        ReadResults(*FForm, ini);
+      }
+      CheckRunList(*FForm);
     }
-    CheckRunList(*FForm);
     if (FForm->HandleAllocated()) RedrawWindow(FForm->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   });
 }
@@ -103,7 +115,10 @@ HRESULT TZentrelPlugIn::ProjectOpened() {
 HRESULT TZentrelPlugIn::ProjectClosed() {
   return SafeCall([&] {
     if (!FForm) return;
-    EmptyLists(*FForm);
+    {
+      const ListsLocked locked(*FForm);
+      EmptyLists(*FForm);
+    }
     DropStartAndEnd(*FForm);
   });
 }

@@ -12,6 +12,11 @@ using zentrel::SafeCall;
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
+// Defined beside the object rather than with the entry points, so that a program holding the
+// object without the exports links.
+ComPtr<IUnknown> HeldHostInterface;
+TZentrelPlugIn* PlugIn = nullptr;
+
 std::string ModuleFileName() {
   char buffer[262];
   const DWORD length = GetModuleFileNameA(reinterpret_cast<HMODULE>(&__ImageBase), buffer, sizeof buffer);

@@ -270,11 +270,14 @@ TEST_F(TreeListTest, TheViewFollowsMovesAndTheLockHoldsRepaintingUntilTheLastRel
   list->BeginUpdate();
   list->BeginUpdate();
   AddRow("E");
-  EXPECT_EQ(5, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));  // the rows change all the same
+  EXPECT_EQ(5, list->Count());  // the rows change all the same; the view hears of them at the last unlock
+  EXPECT_EQ(4, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
   EXPECT_EQ(0, Ink(view, fifth));
   list->EndUpdate();
+  EXPECT_EQ(4, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
   EXPECT_EQ(0, Ink(view, fifth));
   list->EndUpdate();
+  EXPECT_EQ(5, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
   EXPECT_GT(Ink(view, fifth), 20);
   EXPECT_EQ("E", ListText(view, 4, 0));
 }

@@ -78,11 +78,7 @@ void TfrmZentrel::ActRunExecute(Component&) {
 }
 
 void TfrmZentrel::RunQueue() {
-  UnitTree->BeginUpdate();
-  struct UpdateEnds {
-    TreeList& tree;
-    ~UpdateEnds() { tree.EndUpdate(); }
-  } updateEnds{*UnitTree};
+  const TreeListUpdate lock(*UnitTree);
 
   ComPtr<IPTUnit> tempUnit;
   OleCheck(ProjectUnits()->Add(tempUnit.Out()));

@@ -69,7 +69,6 @@ void TfrmZentrel::LoadFromIni(IniFile& ini) {
   const TreeListUpdate update(*dxTreeList1);
   for (int32_t i = 0; i < rows; ++i) {
     auto item = std::make_unique<TProcToRun>();
-    FCurrent = item.get();
     ReadItem(ini, ProcSection(i), *item);
     AppendRunItem(std::move(item));
   }

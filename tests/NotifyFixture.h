@@ -1,0 +1,167 @@
+// The real plug-in object, built in the test's own module, docked in a container of the test
+// host and registered with the host for its notifications, as the entry points register it.
+// One host and one container serve every test (destroying a shown top-level window is slow
+// under Wine); each test gets a new plug-in object and with it a new window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "classlib/Application.h"
+#include "classlib/Com.h"
+#include "host/VUriro_TLB.h"
+#include "plugin/ZentrelPlugIn.h"
+#include "testhost/Host.h"
+
+namespace classlib {
+class TreeList;
+}
+
+namespace notifytest {
+
+// What a notification that reaches the one plug-in object answers when it succeeds.
+inline const std::vector<HRESULT> OneSuccess = {S_OK};
+
+// A run item as a results file stores it; the values are the file's text.
+struct StoredItem {
+  std::string unit;
+  std::string proc;
+  std::string errors = "0";
+  std::string warnings = "0";
+  std::string count = "1";
+  std::string testId = "0";
+};
+
+// A results file written beforehand with the private-profile functions.
+struct StoredList {
+  std::optional<StoredItem> start = {};
+  std::optional<StoredItem> end = {};
+  std::vector<StoredItem> items = {};
+  std::optional<std::string> listCount2 = {};           // none: no such key
+  std::vector<std::optional<std::string>> results = {};  // "RunResult" of Results0, ...; none: no section
+};
+
+void WriteStoredList(const std::string& file, const StoredList& list);
+
+// A key as the private-profile functions read it; "<none>" when it is missing.
+std::string Profile(const std::string& file, const std::string& section, const std::string& key);
+bool FileExists(const std::string& file);
+
+// A routine of a unit in the project's first syntax, logging that many errors and warnings.
+struct Routine {
+  std::wstring name;
+  int errors = 0;
+  int warnings = 0;
+};
+std::vector<std::wstring> UnitLines(std::initializer_list<Routine> routines);
+
+// One more sink of the host's test notifications, registered after the plug-in object, so that
+// it hears of a test's start and end right after the plug-in: it stands for a host that calls
+// the plug-in again at those moments.
+class TestEventsProbe : public vuriro::IPTTestEvents {
+ public:
+  std::function<void()> started;
+  std::function<void()> ended;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+  // The test owns the probe; the count only shows who holds it.
+  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&references_)); }
+  HRESULT STDMETHODCALLTYPE Position3() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Position4() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Position5() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Position6() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE TestStarted(BSTR) override;
+  HRESULT STDMETHODCALLTYPE TestEnded() override;
+  HRESULT STDMETHODCALLTYPE Position9() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Position10() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Position11(LONG) override { return S_OK; }
+
+ private:
+  LONG references_ = 0;
+};
+
+class NotifyTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  static testhost::Host& Host();
+  static classlib::ComPtr<vuriro::IPTContainer> Container();
+  static void Pump();
+
+  // A new plug-in object in place of the test's, registered for `ids`, with a window when asked.
+  void MakePlugIn(const std::vector<GUID>& ids, bool withWindow);
+  void GiveWindow();
+  void FreeWindow();
+  // The object's window; the test fails at once where it has none.
+  TfrmZentrel& Form();
+  // Registers a sink with the host for the rest of the test.
+  void Register(const GUID& iid, IUnknown* sink);
+
+  vuriro::IPTProjectEvents* ProjectEvents() const { return projectEvents_.Get(); }
+  vuriro::IPTUnitEvents* UnitEvents() const { return unitEvents_.Get(); }
+  vuriro::IPTUnitChangeEvents* UnitChangeEvents() const { return unitChangeEvents_.Get(); }
+  vuriro::IPTTestEvents* TestEvents() const { return testEvents_.Get(); }
+  vuriro::IPTLogEvents* LogEvents() const { return logEvents_.Get(); }
+  VARIANT_BOOL Modified();
+
+  // The test's own folder, empty at its start.
+  const std::string& Folder() const { return folder_; }
+  // The host's project at first, and its results file.
+  std::string ProjectFile() const { return folder_ + "\\Alpha.prj"; }
+  std::string ResultsFile() const { return folder_ + "\\Alpha.ZRR"; }
+  void SetProjectFile(const std::string& fileName);
+  // Writes the results file of ProjectFile() and has the host report the project opened.
+  void Open(const StoredList& list);
+  // Adds a unit to the project and has the host report it added.
+  void AddUnit(const std::wstring& name, std::vector<std::wstring> lines);
+  // Presses Run and lets the host's runner run the list; an escaped error fails the test.
+  void Run();
+
+  // Rows of the three lists.
+  static std::vector<std::string> Texts(classlib::TreeList& list, int column);
+  // Image numbers of top-level rows; the selected image must be the same.
+  static std::vector<int> Images(classlib::TreeList& list);
+  // "Unit(Routine,Routine)" for each unit node.
+  std::vector<std::string> Tree();
+  std::vector<std::string> RunList() { return Texts(*Form().dxTreeList1, 0); }
+  // "Routine: status" for each result row.
+  std::vector<std::string> Results();
+  // The run-list position of each result row's item; -1 for an item that no row of the run list
+  // holds.
+  std::vector<int> ResultPositions();
+  const TProcToRun& Item(int row);
+
+  // Mouse drags as the user makes them: a routine of the unit tree (its unit's and its own
+  // position) into the run list, and a run-list row onto another.
+  void DragRoutine(int unit, int routine);
+  void DragRunRow(int from, int onto);
+
+  classlib::ComPtr<TZentrelPlugIn> object;
+  TestEventsProbe probe;
+  std::vector<std::string> escaped;  // errors that reached the class library's handling
+
+ private:
+  void Unregister();
+
+  std::string folder_;
+  std::vector<std::pair<GUID, classlib::ComPtr<IUnknown>>> registered_;
+  classlib::ComPtr<vuriro::IPTProjectEvents> projectEvents_;
+  classlib::ComPtr<vuriro::IPTUnitEvents> unitEvents_;
+  classlib::ComPtr<vuriro::IPTUnitChangeEvents> unitChangeEvents_;
+  classlib::ComPtr<vuriro::IPTTestEvents> testEvents_;
+  classlib::ComPtr<vuriro::IPTLogEvents> logEvents_;
+  classlib::Application::ExceptionCatcher previousCatcher_;
+};
+
+// The five notification interfaces, in the order the entry points register them.
+const std::vector<GUID>& NotificationIds();
+
+}  // namespace notifytest
