@@ -39,15 +39,9 @@ struct ListsLocked {
   TreeListUpdate results;
 };
 
-void EmptyRunAndResults(TfrmZentrel& form) {
-  form.dxTreeList1->Clear();
-  form.UpdateActionStates();
-  form.dxTreeList2->Clear();
-}
-
 void EmptyLists(TfrmZentrel& form) {
   form.UnitTree->Clear();
-  EmptyRunAndResults(form);
+  form.EmptyRunListAndResults();
 }
 
 void DropStartAndEnd(TfrmZentrel& form) {
@@ -100,7 +94,7 @@ HRESULT TZentrelPlugIn::ProjectOpened() {
     const std::string file = CurrentResultsFile();
     {
       const ListsLocked locked(*FForm);
-      EmptyRunAndResults(*FForm);
+      FForm->EmptyRunListAndResults();
       DropStartAndEnd(*FForm);
       if (!file.empty()) {
         IniFile ini(file);

@@ -108,12 +108,6 @@ void TfrmZentrel::ActLoadExecute(Component&) {
   OpenDialog1->SetInitialDir(ProjectDirectory());
   if (!OpenDialog1->Execute()) return;
   IniFile ini(OpenDialog1->FileName());
-  {
-    // Each run item takes its result rows with it; the results list is laid out once for all.
-    const TreeListUpdate update(*dxTreeList2);
-    dxTreeList1->Clear();
-    UpdateActionStates();
-    dxTreeList2->Clear();
-  }
+  EmptyRunListAndResults();
   LoadFromIni(ini);
 }

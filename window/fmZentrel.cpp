@@ -11,7 +11,7 @@ using namespace classlib;
 void TfrmZentrel::BeforeDestruction() {
   // The run list's rows own their items; they go while the lists and fields that refer to
   // the items still exist.
-  if (dxTreeList1) dxTreeList1->Clear();
+  if (dxTreeList1) EmptyRunListAndResults();
   TFormBaseChild::BeforeDestruction();
 }
 
@@ -91,11 +91,24 @@ void TfrmZentrel::actDeleteExecute(Component&) {
 
 void TfrmZentrel::actDeleteAllExecute(Component&) {
   if (FRunning) return;
-  while (dxTreeList1->Count() > 0) dxTreeList1->Items(0)->Delete();
+  // As in EmptyRunListAndResults, the results go first; the rows then go one by one.
+  const TreeListUpdate runList(*dxTreeList1);
+  const TreeListUpdate results(*dxTreeList2);
   dxTreeList2->Clear();
+  while (dxTreeList1->Count() > 0) dxTreeList1->Items(0)->Delete();
 }
 
 void TfrmZentrel::actClearResultsExecute(Component&) { dxTreeList2->Clear(); }
+
+// The results go first: they would go with their items anyway, and each item's deletion then
+// finds no result rows to look through, which keeps emptying long lists linear.
+void TfrmZentrel::EmptyRunListAndResults() {
+  const TreeListUpdate runList(*dxTreeList1);
+  const TreeListUpdate results(*dxTreeList2);
+  dxTreeList2->Clear();
+  dxTreeList1->Clear();
+  UpdateActionStates();
+}
 
 void TfrmZentrel::ClearStartProc() {
   FStartProc.reset();

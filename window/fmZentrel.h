@@ -38,6 +38,8 @@ class TfrmZentrel : public TFormBaseChild {
   void LoadFromIni(classlib::IniFile& ini);
   void UpdateActionStates();
 
+  // Empties the run list, every row's item freed by the deletion rule, and the results list.
+  void EmptyRunListAndResults();
   // Dropping the start and end routines, as the project notifications do.
   void ClearStartProc();
   void ClearEndProc();
