@@ -208,11 +208,16 @@ TEST_F(RunListTest, DeleteAllEmptiesBothListsAndKeepsTheStartAndEndRoutines) {
   LoadThroughMenu(ThreeRoutines);
   AddResults({2, 1, 0});
   ASSERT_FALSE(form->Modified());
-  // Each item's result rows go with it: they show the order in which the rows went.
-  std::vector<std::string> resultsGone;
-  form->dxTreeList2->OnDeletion = [&](TreeList&, TreeListNode& row) { resultsGone.push_back(row.Text(0)); };
+  // The rows go one by one, first to last, each through the window's own deletion handler and
+  // each after it has left the list (" (counted)" would mark one deleted while still counted).
+  std::vector<std::string> rowsGone;
+  const TreeList::NodeEvent handler = form->dxTreeList1->OnDeletion;
+  form->dxTreeList1->OnDeletion = [&](TreeList& list, TreeListNode& row) {
+    rowsGone.push_back(row.Text(0) + (list.Count() == 2 - static_cast<int>(rowsGone.size()) ? "" : " (counted)"));
+    handler(list, row);
+  };
   UseMenu(Row(1), "Delete &All");
-  EXPECT_EQ((std::vector<std::string>{"Login", "Logout", "Setup"}), resultsGone);
+  EXPECT_EQ((std::vector<std::string>{"Login", "Logout", "Setup"}), rowsGone);
   EXPECT_EQ(0, form->dxTreeList1->Count());
   EXPECT_EQ(0, form->dxTreeList2->Count());
   EXPECT_EQ("Prepare", form->StaticText1->Caption());
