@@ -14,6 +14,7 @@
 #include "testhost/Host.h"
 #include "tests/ClasslibSupport.h"
 #include "tests/DockFormFixture.h"
+#include "tests/OwnDesktop.h"
 #include "window/basechld.h"
 
 using namespace classlib;

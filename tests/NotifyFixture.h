@@ -18,6 +18,7 @@
 #include "host/VUriro_TLB.h"
 #include "plugin/ZentrelPlugIn.h"
 #include "testhost/Host.h"
+#include "tests/OwnDesktop.h"
 
 namespace classlib {
 class TreeList;

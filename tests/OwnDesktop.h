@@ -1,5 +1,6 @@
-// A test program whose windows are found by their place on the screen gets a desktop of its
-// own: include this header in one of its sources.
+// A test program with windows gets a desktop of its own, so that neither windows found by their
+// place on the screen nor the keyboard focus can be another program's: include this header in
+// one of its sources.
 #pragma once
 
 #include <gtest/gtest.h>
