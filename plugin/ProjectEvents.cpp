@@ -1,6 +1,7 @@
 // The host's project notifications, and the per-project results file beside the project file:
 // the run list with its start and end routines, and the results list as run-list positions.
 #include <algorithm>
+#include <unordered_map>
 
 #include "classlib/IniFile.h"
 #include "classlib/TreeList.h"
@@ -51,12 +52,14 @@ void DropStartAndEnd(TfrmZentrel& form) {
 
 void WriteResults(TfrmZentrel& form, IniFile& ini) {
   form.SaveToIni(ini);
+  // Each item's run-list position, found once: long lists of results stay linear.
+  std::unordered_map<const TProcToRun*, int32_t> positions;
+  for (int32_t k = 0; k < form.dxTreeList1->Count(); ++k) positions[&TfrmZentrel::ItemOf(*form.dxTreeList1->Items(k))] = k;
   TreeList& results = *form.dxTreeList2;
   ini.WriteInteger(ListSection, "ListCount2", results.Count());
   for (int32_t i = 0; i < results.Count(); ++i) {
     // A result row goes with its run item, so its item is always a row of the run list.
-    const TProcToRun& item = *static_cast<TProcToRun*>(results.Items(i)->Data());
-    ini.WriteInteger(ResultsSection(i), "RunResult", item.Node->Index());
+    ini.WriteInteger(ResultsSection(i), "RunResult", positions.at(static_cast<TProcToRun*>(results.Items(i)->Data())));
   }
   ini.UpdateFile();
 }
@@ -83,7 +86,6 @@ HRESULT TZentrelPlugIn::ProjectClosing() {
       IniFile ini(file);
       WriteResults(*FForm, ini);
     }
-    const ListsLocked locked(*FForm);
     EmptyLists(*FForm);
   });
 }
@@ -109,10 +111,7 @@ HRESULT TZentrelPlugIn::ProjectOpened() {
 HRESULT TZentrelPlugIn::ProjectClosed() {
   return SafeCall([&] {
     if (!FForm) return;
-    {
-      const ListsLocked locked(*FForm);
-      EmptyLists(*FForm);
-    }
+    EmptyLists(*FForm);
     DropStartAndEnd(*FForm);
   });
 }
