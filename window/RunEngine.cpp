@@ -114,7 +114,7 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
   if (!UnitByName(item.UnitName) || !alive()) return;  // its unit has left the project
 
   // The names are checked once, and the checked ones are those written.
-  WrapperCalls calls{item.UnitName, item.ProcName, {}, {}};
+  WrapperCalls calls{item.UnitName, item.ProcName, {}, {}, item.Count};
   RequireIdentifier(calls.unitName, "unit");
   RequireIdentifier(calls.procName, "routine");
   if (const TProcToRun* start = CalledAround(FStartProc)) RequireIdentifier(calls.startName = start->ProcName, "routine");
@@ -127,7 +127,7 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
     OleCheck(ScriptEditor()->DeleteLine(tempUnit));
   }
   if (!alive()) return;
-  WriteWrapper(tempUnit, calls, item);
+  WriteWrapper(tempUnit, calls);
   if (!alive()) return;
 
   item.Node->SetImageIndex(ImageRunning);
@@ -146,7 +146,7 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
   OleCheck(HostManager->ShowPanel(Bstr(ToWide(PlugInCaption())).Get()));
 }
 
-void TfrmZentrel::WriteWrapper(IPTUnit* tempUnit, const WrapperCalls& calls, TProcToRun& item) {
+void TfrmZentrel::WriteWrapper(IPTUnit* tempUnit, const WrapperCalls& calls) {
   auto addLine = [&](const std::string& line) {
     int ignored = 0;
     OleCheck(ScriptEditor()->AddLine(tempUnit, Bstr(ToWide(line)).Get(), &ignored));
@@ -155,8 +155,7 @@ void TfrmZentrel::WriteWrapper(IPTUnit* tempUnit, const WrapperCalls& calls, TPr
   addLine(WrapperUsesLine(syntax, calls.unitName));
   addLine(ProjectSyntax().header);
   if (!calls.startName.empty()) addLine(WrapperCallLine(syntax, calls.startName));
-  const int32_t count = item.Count;
-  for (int32_t i = 0; i < count; ++i) addLine(WrapperCallLine(syntax, calls.procName));
+  for (int32_t i = 0; i < calls.count; ++i) addLine(WrapperCallLine(syntax, calls.procName));
   if (!calls.endName.empty()) addLine(WrapperCallLine(syntax, calls.endName));
   addLine(ProjectSyntax().last);
 }

@@ -102,8 +102,9 @@ class TfrmZentrel : public TFormBaseChild {
   // The names a wrapper routine calls, checked before any of its lines is written.
   struct WrapperCalls {
     std::string unitName, procName, startName, endName;  // empty start, end: none
+    int32_t count = 0;                                   // the item's calls of its routine
   };
-  void WriteWrapper(vuriro::IPTUnit* tempUnit, const WrapperCalls& calls, TProcToRun& item);
+  void WriteWrapper(vuriro::IPTUnit* tempUnit, const WrapperCalls& calls);
   void LogBookkeeping(TProcToRun& item);
   std::string PlugInCaption();
   std::string ProjectDirectory();
