@@ -77,10 +77,22 @@ TZentrelPlugIn::~TZentrelPlugIn() {
   if (PlugIn == this) PlugIn = nullptr;
 }
 
+// A window whose run is still going (the host freed it from inside one of the run's calls) loses
+// its system window at once and leaves the plug-in object, but is freed only once its run has
+// unwound: the run still stands on its stack.
 void TZentrelPlugIn::FreeWindow() {
+  FreeFinishedWindow();
   if (!FForm) return;
   FForm->DestroyHandle();
+  if (FForm->Running()) {
+    FRetiredForm = std::move(FForm);
+    return;
+  }
   FForm.reset();
+}
+
+void TZentrelPlugIn::FreeFinishedWindow() {
+  if (FRetiredForm && !FRetiredForm->Running()) FRetiredForm.reset();
 }
 
 // The same parent leaves everything; a system window under a parent is moved to another one;
@@ -280,7 +292,11 @@ HRESULT TZentrelPlugIn::SetContainer(vuriro::IPTContainer* container) {
 HRESULT TZentrelPlugIn::Position19() { return Ignored(); }
 
 HRESULT TZentrelPlugIn::ProcessMessages() {
-  return SafeCall([&] { HandleWaitingMessages(); });
+  return SafeCall([&] {
+    const ComPtr<IUnknown> self(Unknown());  // a freed window's reference may be the last
+    FreeFinishedWindow();
+    HandleWaitingMessages();
+  });
 }
 
 HRESULT TZentrelPlugIn::AttachWindow(HWND parent, HWND* window) {

@@ -128,6 +128,8 @@ class TZentrelPlugIn final : public vuriro::IPTLogEvents,
   void* Entry(REFIID iid);
   // Frees the window, its system windows first, so that a failing host call leaves it whole.
   void FreeWindow();
+  // Frees a window the host freed during its run, once that run has ended.
+  void FreeFinishedWindow();
   // Gives the window the parent window that AttachWindow or SetParentWindow names.
   void ApplyParentWindow(HWND parent);
   // Hands the test's name and counts to the window, which stores them on the item being run.
@@ -139,6 +141,7 @@ class TZentrelPlugIn final : public vuriro::IPTLogEvents,
   LONG FHelpContextFilter = 0;
   classlib::ComPtr<vuriro::IPTSettings> FSettings;
   classlib::Owned<TfrmZentrel> FForm;
+  classlib::Owned<TfrmZentrel> FRetiredForm;  // freed by the host while its run was going
   bool FVisible = false;
   LONG FErrors = 0;
   LONG FWarnings = 0;

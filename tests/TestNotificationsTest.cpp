@@ -5,6 +5,7 @@
 #include <climits>
 #include <utility>
 
+#include "classlib/Actions.h"
 #include "classlib/StdControls.h"
 #include "classlib/TreeList.h"
 
@@ -181,6 +182,42 @@ TEST_F(TestNotificationsTest, NotificationsWithoutAWindowSucceedAndChangeNothing
     EXPECT_FALSE(FileExists(ResultsFile()));
     EXPECT_EQ(nullptr, object->Form());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The host may free the window from inside a call of its run (a user closing the host during a
+// test): the run ends first, on a window that is no longer the plug-in's, and is freed after.
+TEST_F(TestNotificationsTest, AWindowFreedDuringItsRunIsFreedOnlyOnceTheRunHasEnded) {
+  OpenList({"Clean", "Breaks"});
+  bool freed = false;
+  probe.started = [&] {
+    if (!std::exchange(freed, true)) EXPECT_EQ(S_OK, object->DockForm()->DestroyForm());
+  };
+  Register(IID_IPTTestEvents, &probe);
+  TfrmZentrel& form = Form();
+  try {
+    form.ActRun->Execute();
+  } catch (const classlib::Exception& e) {
+    ADD_FAILURE() << "the run failed: " << e.Message();
+  }
+  EXPECT_TRUE(freed);
+  EXPECT_EQ(nullptr, object->Form());
+  // The run went on to its end: both wrappers ran and the temporary unit is gone.
+  EXPECT_EQ(2, Host().CallCount("IPTRunner.Run"));
+  EXPECT_EQ(1, Host().CallCount("IPTUnits.Remove"));
+  EXPECT_EQ((std::vector<std::wstring>{L"Checks"}), Host().UnitNames());
+  // The host's next call frees it: the window gives back its reference to the plug-in object.
+  auto references = [&] {
+    object->AddRef();
+    return object->Release();
+  };
+  const ULONG before = references();
+  EXPECT_EQ(S_OK, object->DockForm()->ProcessMessages());
+  EXPECT_EQ(before - 1, references());
+  EXPECT_TRUE(escaped.empty());
 }
 
 }  // namespace
