@@ -13,10 +13,15 @@ constexpr int ImageUnitMissing = 2;
 void CheckRunList(TfrmZentrel& form) {
   const int rows = form.dxTreeList1->Count();
   for (int i = 0; i < rows; ++i) {
-    TreeListNode& row = *form.dxTreeList1->Items(i);
-    if (!UnitByName(TfrmZentrel::ItemOf(row).UnitName)) {
-      row.SetImageIndex(ImageUnitMissing);
-      row.SetSelectedIndex(ImageUnitMissing);
-    }
+    // The host may change the run list while it answers: a row is marked only while it still
+    // stands at its place with its item.
+    TreeListNode* row = form.dxTreeList1->Items(i);
+    if (!row) break;
+    const void* item = row->Data();
+    if (UnitByName(TfrmZentrel::ItemOf(*row).UnitName)) continue;
+    row = form.dxTreeList1->Items(i);
+    if (!row || row->Data() != item) continue;
+    row->SetImageIndex(ImageUnitMissing);
+    row->SetSelectedIndex(ImageUnitMissing);
   }
 }

@@ -52,12 +52,16 @@ HRESULT TZentrelPlugIn::UnitRemoved(vuriro::IPTUnit* unit) {
     TreeList& tree = *FForm->UnitTree;
     const int nodes = tree.Count();
     for (int i = 0; i < nodes; ++i) {
-      TreeListNode& node = *tree.Items(i);
-      if (!node.HasChildren()) continue;
+      const TreeListNode* node = tree.Items(i);
+      if (!node) break;
+      if (!node->HasChildren()) continue;
       Bstr name;
       OleCheck(Given(unit).Name(name.Out()));
-      if (SameUnitName(node.Text(0), ToAnsi(name))) {
-        node.Delete();
+      // The host may change the tree while it answers: the node is used only where it stood.
+      TreeListNode* current = tree.Items(i);
+      if (!current || current != node) break;
+      if (SameUnitName(current->Text(0), ToAnsi(name))) {
+        current->Delete();
         break;
       }
     }

@@ -194,7 +194,9 @@ TEST_F(TestNotificationsTest, AWindowFreedDuringItsRunIsFreedOnlyOnceTheRunHasEn
   OpenList({"Clean", "Breaks"});
   bool freed = false;
   probe.started = [&] {
-    if (!std::exchange(freed, true)) EXPECT_EQ(S_OK, object->DockForm()->DestroyForm());
+    if (!std::exchange(freed, true)) {
+      EXPECT_EQ(S_OK, object->DockForm()->DestroyForm());
+    }
   };
   Register(IID_IPTTestEvents, &probe);
   TfrmZentrel& form = Form();

@@ -21,11 +21,15 @@ void SetImages(TreeListNode& node, int image) {
 
 }  // namespace
 
-void TfrmZentrel::AddRoutineNodes(TreeListNode& unitNode, IPTUnit* unit) {
+// The host may process notifications while it answers and so change the tree: a node is used
+// after a host call only while it still stands where it stood.
+void TfrmZentrel::AddRoutineNodes(int index, const TreeListNode* unitNode, IPTUnit* unit) {
   Bstr names;
   OleCheck(ScriptEditor()->RoutineNames(unit, names.Out()));
+  TreeListNode* node = UnitTree->Items(index);
+  if (!node || node != unitNode) return;
   for (const std::string& line : SplitRoutineList(ToAnsi(names))) {
-    TreeListNode& routine = unitNode.AddChild();
+    TreeListNode& routine = node->AddChild();
     routine.SetText(0, line);
     SetImages(routine, ImageRoutine);
   }
@@ -40,12 +44,15 @@ TreeListNode* TfrmZentrel::FindUnitNode(const std::string& name) const {
 }
 
 void TfrmZentrel::AddUnit(IPTUnit* unit) {
-  TreeListNode& node = UnitTree->Add();
+  const TreeListNode* node = &UnitTree->Add();
+  const int index = UnitTree->Count() - 1;
   Bstr name;
   OleCheck(unit->Name(name.Out()));
-  node.SetText(0, ToAnsi(name));
-  SetImages(node, ImageUnit);
-  AddRoutineNodes(node, unit);
+  TreeListNode* added = UnitTree->Items(index);
+  if (!added || added != node) return;
+  added->SetText(0, ToAnsi(name));
+  SetImages(*added, ImageUnit);
+  AddRoutineNodes(index, node, unit);
   UnitTree->FullExpand();
 }
 
@@ -62,7 +69,8 @@ void TfrmZentrel::RefreshUnit(const std::string& unitName) {
   TreeListNode* node = FindUnitNode(unitName);
   if (!node) return;
   node->DeleteChildren();
-  if (ComPtr<IPTUnit> unit = UnitByName(unitName)) AddRoutineNodes(*node, unit.Get());
+  const int index = node->Index();
+  if (ComPtr<IPTUnit> unit = UnitByName(unitName)) AddRoutineNodes(index, node, unit.Get());
   UnitTree->FullExpand();
 }
 

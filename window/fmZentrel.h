@@ -109,7 +109,7 @@ class TfrmZentrel : public TFormBaseChild {
   std::string PlugInCaption();
   std::string ProjectDirectory();
   void AppendRunItem(std::unique_ptr<TProcToRun> item);
-  void AddRoutineNodes(classlib::TreeListNode& unitNode, vuriro::IPTUnit* unit);
+  void AddRoutineNodes(int index, const classlib::TreeListNode* unitNode, vuriro::IPTUnit* unit);
   classlib::TreeListNode* FindUnitNode(const std::string& name) const;
   // Lets go of every reference to an item that is about to be freed.
   void ForgetItem(TProcToRun& item);
