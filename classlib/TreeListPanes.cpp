@@ -229,16 +229,18 @@ void TreeListListPane::FitColumns(int fixed) {
     }
   }
   // Each new width would scroll the rows and the header on its own, under Wine a round trip to
-  // the display apiece: the view takes them all undrawn and repaints once. A view that draws
-  // nothing now (locked or hidden) is left so.
+  // the display apiece: the view takes them all undrawn and repaints once. Only the drawing
+  // stops: the view's own WM_SETREDRAW would lay out its rows and scroll bars again when it
+  // resumes, what this fit runs inside of. A view that draws nothing now (locked or hidden) is
+  // left so.
   const bool drawing = (GetWindowLongA(view, GWL_STYLE) & WS_VISIBLE) && list_.Model().UpdateLockCount() == 0;
-  if (drawing) SendMessageA(view, WM_SETREDRAW, FALSE, 0);
+  if (drawing) DefWindowProcA(view, WM_SETREDRAW, FALSE, 0);
   for (int i = 0; i < n; ++i) {
     SendMessageA(view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), MAKELPARAM(widths[static_cast<size_t>(i)], 0));
     list_.Columns(i)->width_ = widths[static_cast<size_t>(i)];
   }
   if (drawing) {
-    SendMessageA(view, WM_SETREDRAW, TRUE, 0);
+    DefWindowProcA(view, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
   fitting_ = false;
