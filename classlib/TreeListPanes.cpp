@@ -53,8 +53,10 @@ void TreeListPane::CreateParams(classlib::CreateParams& params) {
 
 void TreeListPane::HandleCreated() {
   AddHint();
-  if (list_.Model().UpdateLockCount() > 0) SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+  if (list_.Model().UpdateLockCount() > 0) SetDrawing(false);
 }
+
+void TreeListPane::SetDrawing(bool on) { SendMessageA(Handle(), WM_SETREDRAW, on ? TRUE : FALSE, 0); }
 
 HIMAGELIST TreeListPane::ImageHandle() const {
   ImageList* images = list_.Images();
@@ -82,7 +84,7 @@ void TreeListPane::Clearing() { list_.ForgetAll(); }
 
 void TreeListPane::UpdateLockChanged(bool locked) {
   if (!HandleAllocated()) return;
-  SendMessageA(Handle(), WM_SETREDRAW, locked ? FALSE : TRUE, 0);
+  SetDrawing(!locked);
   if (!locked) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
@@ -357,6 +359,10 @@ void TreeListListPane::MakeVisible(TreeListNode& node) {
   if (HandleAllocated() && !node.Parent())
     SendMessageA(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(node.Index()), FALSE);
 }
+
+// Only the drawing stops: the view's own WM_SETREDRAW lays out its rows and scroll bars again
+// when it resumes, which setting the count at the unlock does anyway.
+void TreeListListPane::SetDrawing(bool on) { DefWindowProcA(Handle(), WM_SETREDRAW, on ? TRUE : FALSE, 0); }
 
 void TreeListListPane::UpdateLockChanged(bool locked) {
   if (!locked) CountChanged();
