@@ -336,10 +336,17 @@ void TreeListListPane::FocusChanged(TreeListNode* focused, TreeListNode* selecte
   if (!HandleAllocated()) return;
   const HWND view = Handle();
   syncing_ = true;
+  // A single-selection view has at most one focused and one selected row: clearing every row's
+  // state instead would walk all of them, tens of milliseconds at 100,000 rows.
   LVITEMA state{};
   state.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
   state.state = 0;
-  SendMessageA(view, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+  const int wasFocused = static_cast<int>(SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  const int wasSelected = SendMessageA(view, LVM_GETSELECTEDCOUNT, 0, 0) > 0
+                              ? static_cast<int>(SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED))
+                              : -1;
+  for (const int index : {wasFocused, wasSelected})
+    if (index >= 0) SendMessageA(view, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&state));
   auto set = [&](TreeListNode* node, UINT flag) {
     if (!node || node->Parent()) return;
     const int index = node->Index();
