@@ -6,9 +6,8 @@
 //
 // The window's route is measured twice: docked but not yet shown, where the run list has no
 // system list view and the figures are the file work and the rows; then shown, where the list
-// view's own layout when its row count changes comes on top (under Wine, tens of milliseconds
-// each time its scroll bar appears). The private-profile route fills no rows, so the ratio is
-// taken against the first table.
+// view's own layout when its row count changes comes on top. The private-profile route fills
+// no rows, so the ratio is taken against the first table.
 //
 // Not part of ctest: the private-profile route alone takes about 20 s. The window needs an X
 // display; without one, xvfb-run gives it:

@@ -53,8 +53,10 @@ void TreeListPane::CreateParams(classlib::CreateParams& params) {
 
 void TreeListPane::HandleCreated() {
   AddHint();
-  if (list_.Model().UpdateLockCount() > 0) SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+  if (list_.Model().UpdateLockCount() > 0) SetDrawing(false);
 }
+
+void TreeListPane::SetDrawing(bool on) { SendMessageA(Handle(), WM_SETREDRAW, on ? TRUE : FALSE, 0); }
 
 HIMAGELIST TreeListPane::ImageHandle() const {
   ImageList* images = list_.Images();
@@ -82,7 +84,7 @@ void TreeListPane::Clearing() { list_.ForgetAll(); }
 
 void TreeListPane::UpdateLockChanged(bool locked) {
   if (!HandleAllocated()) return;
-  SendMessageA(Handle(), WM_SETREDRAW, locked ? FALSE : TRUE, 0);
+  SetDrawing(!locked);
   if (!locked) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
@@ -228,9 +230,20 @@ void TreeListListPane::FitColumns(int fixed) {
       widths[static_cast<size_t>(i)] = static_cast<int>(std::min<std::int64_t>(w, INT32_MAX));
     }
   }
+  // Each new width would scroll the rows and the header on its own, under Wine a round trip to
+  // the display apiece: the view takes them all undrawn and repaints once. Only the drawing
+  // stops: the view's own WM_SETREDRAW would lay out its rows and scroll bars again when it
+  // resumes, what this fit runs inside of. A view that draws nothing now (locked or hidden) is
+  // left so.
+  const bool drawing = (GetWindowLongA(view, GWL_STYLE) & WS_VISIBLE) && list_.Model().UpdateLockCount() == 0;
+  if (drawing) DefWindowProcA(view, WM_SETREDRAW, FALSE, 0);
   for (int i = 0; i < n; ++i) {
     SendMessageA(view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), MAKELPARAM(widths[static_cast<size_t>(i)], 0));
     list_.Columns(i)->width_ = widths[static_cast<size_t>(i)];
+  }
+  if (drawing) {
+    DefWindowProcA(view, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
   fitting_ = false;
 }
@@ -323,10 +336,17 @@ void TreeListListPane::FocusChanged(TreeListNode* focused, TreeListNode* selecte
   if (!HandleAllocated()) return;
   const HWND view = Handle();
   syncing_ = true;
+  // A single-selection view has at most one focused and one selected row: clearing every row's
+  // state instead would walk all of them, tens of milliseconds at 100,000 rows.
   LVITEMA state{};
   state.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
   state.state = 0;
-  SendMessageA(view, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+  const int wasFocused = static_cast<int>(SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  const int wasSelected = SendMessageA(view, LVM_GETSELECTEDCOUNT, 0, 0) > 0
+                              ? static_cast<int>(SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED))
+                              : -1;
+  for (const int index : {wasFocused, wasSelected})
+    if (index >= 0) SendMessageA(view, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&state));
   auto set = [&](TreeListNode* node, UINT flag) {
     if (!node || node->Parent()) return;
     const int index = node->Index();
@@ -346,6 +366,10 @@ void TreeListListPane::MakeVisible(TreeListNode& node) {
   if (HandleAllocated() && !node.Parent())
     SendMessageA(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(node.Index()), FALSE);
 }
+
+// Only the drawing stops: the view's own WM_SETREDRAW lays out its rows and scroll bars again
+// when it resumes, which setting the count at the unlock does anyway.
+void TreeListListPane::SetDrawing(bool on) { DefWindowProcA(Handle(), WM_SETREDRAW, on ? TRUE : FALSE, 0); }
 
 void TreeListListPane::UpdateLockChanged(bool locked) {
   if (!locked) CountChanged();

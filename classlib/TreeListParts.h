@@ -59,6 +59,8 @@ class TreeListPane : public TreeListPart<WinControl>, public TreeListView {
   virtual bool Notify(NMHDR& header, LRESULT& result) = 0;
   // True for a press that the system control handles itself (a tree's expand button).
   virtual bool SystemPress(UINT msg, POINT p) { return false; }
+  // Stops or resumes the drawing while the list is locked.
+  virtual void SetDrawing(bool on);
   HIMAGELIST ImageHandle() const;
   void AddHint();
 
@@ -91,6 +93,7 @@ class TreeListListPane : public TreeListPane {
   void HandleCreated() override;
   void WndProc(Message& message) override;
   bool Notify(NMHDR& header, LRESULT& result) override;
+  void SetDrawing(bool on) override;
 
  private:
   HWND Header() const;
