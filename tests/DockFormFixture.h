@@ -12,10 +12,11 @@
 
 #include "classlib/Com.h"
 #include "host/VUriro_TLB.h"
+#include "tests/TestHostSinks.h"
 
 namespace testsupport {
 
-class TestDockForm : public vuriro::IPTDockForm {
+class TestDockForm : public testsinks::DockForm {
  public:
   explicit TestDockForm(classlib::ComPtr<vuriro::IPTContainer> container) : container_(std::move(container)) {}
 
@@ -32,29 +33,10 @@ class TestDockForm : public vuriro::IPTDockForm {
   }
   LONG References() const { return references_; }
 
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == vuriro::IID_IPTBasePlugIn ||
-        iid == vuriro::IID_IPTDockForm) {
-      *out = static_cast<vuriro::IPTDockForm*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
-  }
+  // The base answers QueryInterface, IDispatch and the rest of the plug-in object; the count
+  // here only shows who holds this object, which the test owns.
   ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-  // The test owns the object; the count only shows who holds it.
   ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&references_)); }
-
-  // IDispatch
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
 
   // What the window calls.
   HRESULT STDMETHODCALLTYPE GetContainer(vuriro::IPTContainer** container) override {
@@ -82,28 +64,6 @@ class TestDockForm : public vuriro::IPTDockForm {
     *caption = SysAllocString(L"Zentrel");
     return S_OK;
   }
-
-  // The rest of the plug-in object is not the window's business.
-  HRESULT STDMETHODCALLTYPE Position7() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DestroyForm() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position9(LONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position10(LONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Settings(vuriro::IPTSettings**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position13(LONG*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position14(BSTR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE HelpFile(BSTR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE HelpContext(LONG*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetContainer(vuriro::IPTContainer*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position19() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE ProcessMessages() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE AttachWindow(HWND, HWND*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DetachWindow() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetParentWindow(HWND) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetVisible(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetVisible(LONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position26(LONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position27(IUnknown**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Position28(IUnknown**) override { return E_NOTIMPL; }
 
  private:
   struct Failure {

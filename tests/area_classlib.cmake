@@ -16,5 +16,6 @@ target_link_libraries(test_classlib PRIVATE zentrel_classlib)
 
 zentrel_test(test_basechld
   BaseChildTest.cpp
+  TestHostSinks.cpp
   ${CMAKE_SOURCE_DIR}/resources/forms.rc)
 target_link_libraries(test_basechld PRIVATE zentrel_window zentrel_testhost)
