@@ -16,11 +16,13 @@ ComPtr<T> Given(ComPtr<T> object, const char* what) {
 
 }  // namespace
 
-ComPtr<IPTProject> CurrentProject() {
+ComPtr<IPTProject> CurrentProjectOrNone() {
   ComPtr<IPTProject> project;
   OleCheck(HostManager->Project(project.Out()));
-  return Given(std::move(project), "current project");
+  return project;
 }
+
+ComPtr<IPTProject> CurrentProject() { return Given(CurrentProjectOrNone(), "current project"); }
 
 ComPtr<IPTUnits> ProjectUnits() {
   ComPtr<IPTUnits> units;

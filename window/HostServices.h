@@ -5,6 +5,8 @@
 #include "classlib/Com.h"
 #include "host/VUriro_TLB.h"
 
+// The host's current project, or none while it has none.
+classlib::ComPtr<vuriro::IPTProject> CurrentProjectOrNone();
 classlib::ComPtr<vuriro::IPTProject> CurrentProject();
 classlib::ComPtr<vuriro::IPTUnits> ProjectUnits();
 classlib::ComPtr<vuriro::IPTScriptEditor> ScriptEditor();

@@ -5,6 +5,7 @@
 #include "classlib/IniFile.h"
 #include "classlib/StdControls.h"
 #include "classlib/TreeList.h"
+#include "window/HostServices.h"
 #include "window/fmZentrel.h"
 
 using namespace classlib;
@@ -87,8 +88,7 @@ void TfrmZentrel::AppendRunItem(std::unique_ptr<TProcToRun> item) {
 }
 
 std::string TfrmZentrel::ProjectDirectory() {
-  ComPtr<IPTProject> project;
-  OleCheck(HostManager->Project(project.Out()));
+  const ComPtr<IPTProject> project = CurrentProjectOrNone();
   if (!project) return {};  // no current project: the dialog opens without a starting folder
   Bstr folder;
   OleCheck(project->Directory(folder.Out()));
