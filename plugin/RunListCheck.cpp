@@ -2,13 +2,10 @@
 
 #include "classlib/TreeList.h"
 #include "window/HostServices.h"
+#include "window/ImageNumbers.h"
 #include "window/fmZentrel.h"
 
 using namespace classlib;
-
-namespace {
-constexpr int ImageUnitMissing = 2;
-}  // namespace
 
 void CheckRunList(TfrmZentrel& form) {
   const int rows = form.dxTreeList1->Count();
@@ -21,7 +18,6 @@ void CheckRunList(TfrmZentrel& form) {
     if (UnitByName(TfrmZentrel::ItemOf(*row).UnitName)) continue;
     row = form.dxTreeList1->Items(i);
     if (!row || row->Data() != item) continue;
-    row->SetImageIndex(ImageUnitMissing);
-    row->SetSelectedIndex(ImageUnitMissing);
+    images::Show(*row, images::UnitMissing);
   }
 }

@@ -7,6 +7,7 @@
 #include "classlib/StdControls.h"
 #include "classlib/TreeList.h"
 #include "window/HostServices.h"
+#include "window/ImageNumbers.h"
 #include "window/WrapperRoutine.h"
 #include "window/fmZentrel.h"
 
@@ -15,12 +16,6 @@ using namespace vuriro;
 
 namespace {
 
-// Image numbers of run-list and result rows.
-constexpr int ImageIdle = 0;
-constexpr int ImageRunning = 1;
-constexpr int ImagePassed = 6;
-constexpr int ImageFailed = 7;
-constexpr int ImageWarnings = 8;
 
 // The project's script syntax; a code the system writes no text for ends the run.
 const WrapperSyntax& ProjectSyntax() {
@@ -130,8 +125,7 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
   WriteWrapper(tempUnit, calls);
   if (!alive()) return;
 
-  item.Node->SetImageIndex(ImageRunning);
-  item.Node->SetSelectedIndex(ImageRunning);
+  images::Show(*item.Node, images::Running);
 
   Bstr tempName;
   OleCheck(tempUnit->Name(tempName.Out()));
@@ -141,8 +135,7 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
 
   if (result != 1) LogBookkeeping(item);
   if (!alive()) return;
-  item.Node->SetImageIndex(ImageIdle);
-  item.Node->SetSelectedIndex(ImageIdle);
+  images::Show(*item.Node, images::Idle);
   OleCheck(HostManager->ShowPanel(Bstr(ToWide(PlugInCaption())).Get()));
 }
 
@@ -195,17 +188,16 @@ void TfrmZentrel::AddResult(TProcToRun& item) {
   row.SetData(&item);
   row.SetText(0, item.ProcName);
   const char* status = "Passed";
-  int image = ImagePassed;
+  int image = images::Passed;
   if (item.Errors > 0) {
     status = "Failed";
-    image = ImageFailed;
+    image = images::Failed;
   } else if (item.Warnings > 0) {
     status = "Passed with Warnings";
-    image = ImageWarnings;
+    image = images::PassedWithWarnings;
   }
   row.SetText(1, status);
-  row.SetImageIndex(image);
-  row.SetSelectedIndex(image);
+  images::Show(row, image);
 }
 
 void TfrmZentrel::dxTreeList2DblClick(Control&) {

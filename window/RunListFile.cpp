@@ -6,6 +6,7 @@
 #include "classlib/StdControls.h"
 #include "classlib/TreeList.h"
 #include "window/HostServices.h"
+#include "window/ImageNumbers.h"
 #include "window/fmZentrel.h"
 
 using namespace classlib;
@@ -13,7 +14,6 @@ using namespace vuriro;
 
 namespace {
 
-constexpr int ImageIdle = 0;
 // A file may claim any number of rows; this many are read at most.
 constexpr int32_t MaxRunListRows = 100000;
 
@@ -81,8 +81,7 @@ void TfrmZentrel::AppendRunItem(std::unique_ptr<TProcToRun> item) {
   TProcToRun& owned = *item.release();  // the row owns it from here; its deletion frees it
   row.SetData(&owned);
   owned.Node = &row;
-  row.SetImageIndex(ImageIdle);
-  row.SetSelectedIndex(ImageIdle);
+  images::Show(row, images::Idle);
   row.SetText(0, owned.ProcName);
   row.SetValue(1, owned.Count);
 }

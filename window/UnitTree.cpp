@@ -1,25 +1,13 @@
 // The unit tree: every script unit of the host project, each with its routines.
 #include "classlib/TreeList.h"
 #include "window/HostServices.h"
+#include "window/ImageNumbers.h"
 #include "window/RoutineList.h"
 #include "window/UnitName.h"
 #include "window/fmZentrel.h"
 
 using namespace classlib;
 using namespace vuriro;
-
-namespace {
-
-constexpr int ImageUnit = 4;
-constexpr int ImageRoutine = 5;
-
-void SetImages(TreeListNode& node, int image) {
-  node.SetImageIndex(image);
-  node.SetSelectedIndex(image);
-}
-
-
-}  // namespace
 
 // The host may process notifications while it answers and so change the tree: a node is used
 // after a host call only while it still stands where it stood.
@@ -31,7 +19,7 @@ void TfrmZentrel::AddRoutineNodes(int index, const TreeListNode* unitNode, IPTUn
   for (const std::string& line : SplitRoutineList(ToAnsi(names))) {
     TreeListNode& routine = node->AddChild();
     routine.SetText(0, line);
-    SetImages(routine, ImageRoutine);
+    images::Show(routine, images::Routine);
   }
 }
 
@@ -51,7 +39,7 @@ void TfrmZentrel::AddUnit(IPTUnit* unit) {
   TreeListNode* added = UnitTree->Items(index);
   if (!added || added != node) return;
   added->SetText(0, ToAnsi(name));
-  SetImages(*added, ImageUnit);
+  images::Show(*added, images::Unit);
   AddRoutineNodes(index, node, unit);
   UnitTree->FullExpand();
 }

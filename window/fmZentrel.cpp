@@ -5,6 +5,7 @@
 #include "classlib/Menus.h"
 #include "classlib/StdControls.h"
 #include "classlib/TreeList.h"
+#include "window/ImageNumbers.h"
 
 using namespace classlib;
 
@@ -84,7 +85,7 @@ void TfrmZentrel::actDeleteExecute(Component&) {
   } else if (target == dxTreeList1) {
     TreeListNode* row = dxTreeList1->FocusedNode();
     if (!row) return;
-    if (row->ImageIndex() != 2) dxTreeList2->Clear();
+    if (row->ImageIndex() != images::UnitMissing) dxTreeList2->Clear();
     row->Delete();
   }
 }
