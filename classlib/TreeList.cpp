@@ -39,6 +39,7 @@ void TreeListColumn::SetCaption(const std::string& caption) {
 
 void TreeListColumn::SetWidth(int width) {
   width_ = std::max(width, 0);
+  share_ = width_;
   Changed();
 }
 

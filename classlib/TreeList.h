@@ -59,6 +59,7 @@ class TreeListColumn : public Component {
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
+  // The width shown (under AutoWidth, the column's part of the list's width).
   int Width() const { return width_; }
   void SetWidth(int width);
   int MinWidth() const { return minWidth_; }
@@ -92,6 +93,9 @@ class TreeListColumn : public Component {
   TreeList* list_ = nullptr;
   std::string caption_;
   int width_ = 100;
+  // What the column claims of the list's width under AutoWidth: the width it was given, or the
+  // one the user dragged it to; fits share the room out in these proportions.
+  int share_ = 100;
   int minWidth_ = 20;
   bool readOnly_ = false;
   bool disableEditor_ = false;

@@ -34,6 +34,42 @@ void CopyText(const std::string& text, wchar_t* buffer, int size) {
   buffer[n] = L'\0';
 }
 
+// Splits `room` among columns in proportion to their shares; a column whose part would fall
+// below its minimum gets the minimum and the others share what is left. Parts are rounded so
+// that they add up to the room exactly, and shares that add up to the room come back unchanged.
+void ShareOut(const std::vector<int>& shares, const std::vector<int>& minimums, std::int64_t room,
+              std::vector<int>& widths) {
+  const size_t n = shares.size();
+  std::vector<bool> pinned(n, false);
+  for (bool again = true; again;) {
+    again = false;
+    std::int64_t total = 0;
+    std::int64_t left = room;
+    for (size_t i = 0; i < n; ++i) {
+      if (pinned[i])
+        left -= minimums[i];
+      else
+        total += std::max(shares[i], 0);
+    }
+    std::int64_t before = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (pinned[i]) {
+        widths[i] = minimums[i];
+        continue;
+      }
+      const std::int64_t share = std::max(shares[i], 0);
+      // share * left < minimum * total, without dividing.
+      if (total == 0 || left <= 0 || share * left < static_cast<std::int64_t>(minimums[i]) * total) {
+        pinned[i] = true;
+        again = true;
+        break;
+      }
+      widths[i] = static_cast<int>((before + share) * left / total - before * left / total);
+      before += share;
+    }
+  }
+}
+
 // The image a row shows: its selected image while it is the focused row.
 int ImageOf(const TreeListNode& node) { return node.Focused() ? node.SelectedIndex() : node.ImageIndex(); }
 
@@ -206,29 +242,27 @@ void TreeListListPane::FitColumns(int fixed) {
   const HWND view = Handle();
   RECT client{};
   GetClientRect(view, &client);
+  // The widths come from the columns' shares alone, never from the widths shown: a fit in a
+  // list squeezed to its minimums must not take the design's proportions with it.
   std::vector<int> widths(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) widths[static_cast<size_t>(i)] = static_cast<int>(SendMessageA(view, LVM_GETCOLUMNWIDTH, i, 0));
-  std::int64_t room = client.right - client.left;
-  std::int64_t total = 0;
-  int last = -1;
+  std::vector<int> shares(static_cast<size_t>(n));
+  std::vector<int> minimums(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    if (i == fixed) {
-      room -= widths[static_cast<size_t>(i)];
-      continue;
-    }
-    total += widths[static_cast<size_t>(i)];
-    last = i;
+    shares[static_cast<size_t>(i)] = list_.Columns(i)->share_;
+    minimums[static_cast<size_t>(i)] = list_.Columns(i)->MinWidth();
   }
-  if (last >= 0 && total > 0 && room > 0) {
-    std::int64_t left = room;
-    for (int i = 0; i < n; ++i) {
-      if (i == fixed) continue;
-      const int minimum = list_.Columns(i)->MinWidth();
-      std::int64_t w = i == last ? left : widths[static_cast<size_t>(i)] * room / total;
-      w = std::max<std::int64_t>(w, minimum);
-      left -= w;
-      widths[static_cast<size_t>(i)] = static_cast<int>(std::min<std::int64_t>(w, INT32_MAX));
-    }
+  std::int64_t room = client.right - client.left;
+  if (fixed >= 0 && fixed < n) {
+    const int w = std::max(static_cast<int>(SendMessageA(view, LVM_GETCOLUMNWIDTH, fixed, 0)), minimums[static_cast<size_t>(fixed)]);
+    shares[static_cast<size_t>(fixed)] = 0;
+    minimums[static_cast<size_t>(fixed)] = 0;
+    room -= w;
+    ShareOut(shares, minimums, room, widths);
+    widths[static_cast<size_t>(fixed)] = w;
+    // The user's width joins the proportions that every later fit keeps.
+    for (int i = 0; i < n; ++i) list_.Columns(i)->share_ = widths[static_cast<size_t>(i)];
+  } else {
+    ShareOut(shares, minimums, room, widths);
   }
   // Each new width would scroll the rows and the header on its own, under Wine a round trip to
   // the display apiece: the view takes them all undrawn and repaints once. Only the drawing

@@ -101,7 +101,8 @@ class TreeListListPane : public TreeListPane {
   // Left and right edge of a column in the pane's client coordinates.
   bool ColumnSpan(int column, int& left, int& right) const;
   void CountChanged();
-  // AutoWidth: the columns share the client width; `fixed` keeps its width.
+  // AutoWidth: the columns share the client width by their shares; `fixed`, just resized by the
+  // user, keeps its width, and the widths it leaves become the shares.
   void FitColumns(int fixed = -1);
   bool HeaderNotify(NMHEADERA& header, LRESULT& result);
   bool fitting_ = false;

@@ -78,6 +78,11 @@ class WindowTest : public ::testing::Test {
   }
   void TearDown() override {
     form.reset();
+    if (containerSize) {
+      HWND top = nullptr;
+      container->Window(&top);
+      SetWindowPos(top, nullptr, 0, 0, containerSize->cx, containerSize->cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     classlib::Application::SetExceptionCatcher(previousCatcher);
     HostManager = nullptr;
     for (const std::string& file : files) DeleteFileA(file.c_str());
@@ -88,6 +93,27 @@ class WindowTest : public ::testing::Test {
   }
 
   static void Pump() { classlib::Application::ProcessMessages(); }
+
+  // Sizes the container so that the docked panel, which fills its client area, is width ×
+  // height; the container, shared by the whole program, gets its size back after the test.
+  void SizePanel(int width, int height) {
+    HWND top = nullptr;
+    ASSERT_EQ(S_OK, container->Window(&top));
+    RECT frame{};
+    GetWindowRect(top, &frame);
+    if (!containerSize) containerSize = SIZE{frame.right - frame.left, frame.bottom - frame.top};
+    RECT client = frame;
+    MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&client), 2);
+    const int side = -client.left;
+    const int above = -client.top;
+    SetWindowPos(top, nullptr, 0, 0, width + 2 * side, height + above + side, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    form->RequestAlign();
+    Pump();
+    RECT panel{};
+    GetClientRect(form->Handle(), &panel);
+    ASSERT_EQ(width, panel.right);
+    ASSERT_EQ(height, panel.bottom);
+  }
 
   // Text of the rows' cells of one column.
   static std::vector<std::string> Texts(classlib::TreeList& list, int column = 0) {
@@ -185,4 +211,5 @@ class WindowTest : public ::testing::Test {
   std::vector<std::string> shownErrors;
   classlib::Application::ExceptionCatcher previousCatcher;
   std::vector<std::string> files;
+  std::optional<SIZE> containerSize;
 };

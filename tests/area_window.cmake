@@ -8,6 +8,7 @@ zentrel_test(test_window
   ${CMAKE_CURRENT_LIST_DIR}/RoutineListTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UnitTreeWindowTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanelLayoutTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TestHostSinks.cpp
   ${CMAKE_SOURCE_DIR}/resources/forms.rc
 )
