@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <memory>
+#include <type_traits>
 
 #include "classlib/FormResource.h"
 #include "classlib/Graphics.h"
@@ -145,8 +147,16 @@ void BitButton::Draw(const DRAWITEMSTRUCT& item) {
   int x = r.left + ((r.right - r.left) - total) / 2 + shift;
   const int midY = r.top + (r.bottom - r.top) / 2 + shift;
   if (HasGlyph()) {
-    ImageList_Draw(glyph_.Handle(), 0, dc, x, midY - glyph_.Height() / 2,
-                   ILD_TRANSPARENT | (disabled ? ILD_BLEND50 : 0));
+    const int y = midY - glyph_.Height() / 2;
+    if (disabled) {
+      // The system's own greyed picture, embossed from the glyph's mask, as users know it.
+      std::unique_ptr<std::remove_pointer_t<HICON>, decltype(&DestroyIcon)> icon(
+          ImageList_GetIcon(glyph_.Handle(), 0, ILD_TRANSPARENT), &DestroyIcon);
+      DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon.get()), 0, x, y, glyph_.Width(),
+                 glyph_.Height(), DST_ICON | DSS_DISABLED);
+    } else {
+      ImageList_Draw(glyph_.Handle(), 0, dc, x, y, ILD_TRANSPARENT);
+    }
     x += glyphW + spacing;
   }
   RECT textRect{x, midY - text.bottom / 2, x + text.right, midY - text.bottom / 2 + text.bottom};
