@@ -172,6 +172,58 @@ RECT Splitter::BarRect() const {
   return {0, p, size.cx, p + barSize_};
 }
 
+void Splitter::SetHotSpotVisible(bool visible) {
+  hotSpotVisible_ = visible;
+  if (HandleAllocated()) {
+    const RECT bar = BarRect();
+    InvalidateRect(Handle(), &bar, TRUE);
+  }
+}
+
+RECT Splitter::HotSpotRect() const {
+  if (!hotSpotVisible_) return {};
+  // As long as a few grips and the arrow need, and never longer than the bar.
+  constexpr int kLength = 60;
+  RECT r = BarRect();
+  if (orientation_ == SplitterOrientation::Horizontal) {
+    const int length = std::min<int>(kLength, r.bottom - r.top);
+    r.top += (r.bottom - r.top - length) / 2;
+    r.bottom = r.top + length;
+  } else {
+    const int length = std::min<int>(kLength, r.right - r.left);
+    r.left += (r.right - r.left - length) / 2;
+    r.right = r.left + length;
+  }
+  return r;
+}
+
+void Splitter::PaintHotSpot(HDC dc) const {
+  RECT spot = HotSpotRect();
+  if (IsRectEmpty(&spot)) return;
+  const bool horizontal = orientation_ == SplitterOrientation::Horizontal;
+  DrawEdge(dc, &spot, EDGE_RAISED, BF_RECT | BF_ADJUST);
+  if (IsRectEmpty(&spot)) return;
+  // Across: the room inside the edges; along: from the spot's start to its end.
+  const int across0 = horizontal ? spot.left : spot.top, across1 = horizontal ? spot.right : spot.bottom;
+  const int along0 = horizontal ? spot.top : spot.left, along1 = horizontal ? spot.bottom : spot.right;
+  auto fill = [&](int along, int across, int alongSize, int acrossSize, int colour) {
+    const RECT r = horizontal ? RECT{across, along, across + acrossSize, along + alongSize}
+                              : RECT{along, across, along + alongSize, across + acrossSize};
+    FillRect(dc, &r, GetSysColorBrush(colour));
+  };
+  // A triangle in the middle, pointing at the first pane, in the text colour.
+  const int depth = std::max(1, across1 - across0);
+  const int middle = (along0 + along1) / 2;
+  for (int i = 0; i < depth; ++i) fill(middle - i, across0 + i, 2 * i + 1, 1, COLOR_BTNTEXT);
+  // Grip dots on either side of it, raised like the bar.
+  const int centre = (across0 + across1) / 2;
+  for (int along = along0 + 2; along + 2 < along1; along += 4) {
+    if (along + 2 >= middle - depth - 1 && along <= middle + depth + 1) continue;
+    fill(along, centre - 1, 1, 1, COLOR_BTNHIGHLIGHT);
+    fill(along + 1, centre, 1, 1, COLOR_BTNSHADOW);
+  }
+}
+
 void Splitter::AlignControls() {
   if (!pane1_ || !pane2_ || Loading() || Destroying()) return;
   const SIZE size = ClientSize();
@@ -254,6 +306,7 @@ void Splitter::WndProc(Message& m) {
       RECT bar = BarRect();
       FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNFACE));
       DrawEdge(dc, &bar, BDR_RAISEDINNER, BF_RECT);
+      PaintHotSpot(dc);
       EndPaint(Handle(), &ps);
       return;
     }
@@ -269,6 +322,7 @@ bool Splitter::SetProperty(const std::string& name, const PropertyValue& value, 
         value, {{"Horizontal", SplitterOrientation::Horizontal}, {"Vertical", SplitterOrientation::Vertical}}));
   else if (name == "BarSize") SetBarSize(reader.Integer(value));
   else if (name == "Position") SetPosition(reader.Integer(value));
+  else if (name == "HotSpotVisible") SetHotSpotVisible(reader.Boolean(value));
   else return WinControl::SetProperty(name, value, reader);
   return true;
 }

@@ -67,6 +67,12 @@ class Splitter : public WinControl {
   void SetPosition(int position);
   // Where the bar is now, in client coordinates.
   RECT BarRect() const;
+  // The hot spot: a grip drawn in the middle of the bar, pointing at the first pane. It marks
+  // the bar for the eye only; a press on it drags the bar like anywhere else.
+  bool HotSpotVisible() const { return hotSpotVisible_; }
+  void SetHotSpotVisible(bool visible);
+  // Where it is drawn, in client coordinates; empty while it is hidden.
+  RECT HotSpotRect() const;
 
   void AlignControls() override;
   Component* SubObject(const std::string& name) override;
@@ -79,12 +85,14 @@ class Splitter : public WinControl {
  private:
   int Extent() const;
   int ClampedPosition() const;
+  void PaintHotSpot(HDC dc) const;
 
   Owned<Panel> pane1_;
   Owned<Panel> pane2_;
   SplitterOrientation orientation_ = SplitterOrientation::Horizontal;
   int barSize_ = 4;
   int position_ = 100;
+  bool hotSpotVisible_ = false;
   bool dragging_ = false;
   int grabOffset_ = 0;
 };

@@ -262,6 +262,46 @@ TEST_F(WindowedParts, TheSplittersBarFollowsTheMouse) {
   EXPECT_EQ(100, RectInParent(split.Pane1().Handle()).right);
 }
 
+TEST_F(WindowedParts, TheSplittersHotSpotIsDrawnInTheMiddleOfItsBarWhenShown) {
+  Splitter& split = Add<Splitter>(*form);
+  split.SetBounds(0, 0, 400, 300);
+  split.SetBarSize(7);
+  split.SetPosition(235);
+  ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
+  struct Case {
+    SplitterOrientation orientation;
+    RECT spot;
+    POINT tip;  // the arrow's point, towards the first pane
+  };
+  const Case cases[] = {
+      {SplitterOrientation::Horizontal, {235, 120, 242, 180}, {237, 150}},
+      {SplitterOrientation::Vertical, {170, 235, 230, 242}, {200, 237}},
+  };
+  for (const Case& c : cases) {
+    split.SetOrientation(c.orientation);
+    auto inkAtTip = [&] {
+      RedrawWindow(split.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+      HDC dc = GetDC(split.Handle());
+      const COLORREF at = GetPixel(dc, c.tip.x, c.tip.y);
+      ReleaseDC(split.Handle(), dc);
+      return at;
+    };
+    split.SetHotSpotVisible(false);
+    const RECT hidden = split.HotSpotRect();
+    EXPECT_TRUE(IsRectEmpty(&hidden));
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), inkAtTip()) << "no hot spot, no arrow";
+    split.SetHotSpotVisible(true);
+    const RECT spot = split.HotSpotRect();
+    EXPECT_TRUE(EqualRect(&c.spot, &spot)) << spot.left << "," << spot.top << "," << spot.right << "," << spot.bottom;
+    EXPECT_EQ(GetSysColor(COLOR_BTNTEXT), inkAtTip());
+  }
+  // A press on the hot spot drags the bar like any other point of it.
+  SendMessageA(split.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 237));
+  SendMessageA(split.Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 187));
+  SendMessageA(split.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(200, 187));
+  EXPECT_EQ(185, split.Position());
+}
+
 // ----------------------------------------------------------------------------- dialogs ---
 
 TEST(FileDialogs, TheSettingsReachTheSystemAndTheAnswerComesBack) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -127,6 +128,51 @@ TEST_F(PanelLayoutTest, TheWindowsDrawInMsSansSerifOf8PointsInTheDefaultCharacte
     EXPECT_EQ(-11, face.lfHeight) << name;
     EXPECT_EQ(DEFAULT_CHARSET, face.lfCharSet) << name;
   }
+}
+
+TEST_F(PanelLayoutTest, BothSplittersShowTheirHotSpot) {
+  for (const char* name : {"RzSplitter1", "RzSplitter2"}) {
+    const RECT spot = Bar(name).HotSpotRect();
+    EXPECT_FALSE(IsRectEmpty(&spot)) << name;
+  }
+}
+
+// Colours of the Run button's face inside its frame and focus rectangle, as drawn now, by rows.
+std::vector<std::vector<COLORREF>> ButtonFace(HWND button) {
+  RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  RECT r{};
+  GetClientRect(button, &r);
+  std::vector<std::vector<COLORREF>> rows;
+  HDC dc = GetDC(button);
+  for (int y = r.top + 5; y < r.bottom - 5; ++y) {
+    rows.emplace_back();
+    for (int x = r.left + 5; x < r.right - 5; ++x) rows.back().push_back(GetPixel(dc, x, y));
+  }
+  ReleaseDC(button, dc);
+  return rows;
+}
+
+TEST_F(PanelLayoutTest, TheRunGlyphIsTheSystemsGreyedPictureWhileRunIsDisabled) {
+  const HWND button = form->BitBtn1->Handle();
+  ASSERT_FALSE(form->ActRun->Enabled());
+  // The system's embossing draws in greys only; a blended picture keeps some of its colour.
+  // The glyph stands left of the caption, in the face's left half.
+  int embossed = 0;
+  for (const std::vector<COLORREF>& row : ButtonFace(button))
+    for (size_t x = 0; x < row.size(); ++x) {
+      const COLORREF c = row[x];
+      ASSERT_TRUE(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c))
+          << "colour " << std::hex << c << " on the disabled button";
+      if (x < row.size() / 2 && c == GetSysColor(COLOR_BTNSHADOW)) ++embossed;
+    }
+  EXPECT_GT(embossed, 10) << "the greyed glyph is drawn";
+
+  LoadThroughMenu({.items = {{"Orders", "Login"}}});
+  ASSERT_TRUE(form->ActRun->Enabled());
+  bool green = false;
+  for (const std::vector<COLORREF>& row : ButtonFace(button))
+    green = green || std::find(row.begin(), row.end(), RGB(0x20, 0xc0, 0x20)) != row.end();
+  EXPECT_TRUE(green) << "the glyph in its colours while Run is enabled";
 }
 
 }  // namespace
