@@ -179,6 +179,31 @@ TEST_F(TreeListTest, ColumnsShowTheirCaptionsShareTheWidthAndCentreOnlyTheHeader
   EXPECT_EQ(client.right, SendMessageA(view, LVM_GETCOLUMNWIDTH, 0, 0) + SendMessageA(view, LVM_GETCOLUMNWIDTH, 1, 0));
 }
 
+TEST_F(TreeListTest, AutoWidthSharesTheRoomByTheGivenWidthsAndKeepsEveryMinimum) {
+  const HWND view = View();
+  RECT client{};
+  GetClientRect(view, &client);
+  const int frame = 380 - client.right;  // the list is 380 wide
+  // "Procedure" is given 200 with a minimum of 50, "Count" the default 100 with 20. The rooms
+  // come in this order: a squeeze must leave no trace in the widths after it.
+  struct Case {
+    int room, procedure, count;
+  };
+  const Case cases[] = {
+      {300, 200, 100}, {301, 200, 101}, {600, 400, 200}, {75, 50, 25},
+      {72, 50, 22},  // "Procedure" would get 48: it keeps 50, "Count" has the rest
+      {60, 50, 20},  // too narrow for both minimums: the list scrolls
+      {300, 200, 100}, {901, 600, 301},
+  };
+  for (const Case& c : cases) {
+    list->SetBounds(10, 10, c.room + frame, 250);
+    GetClientRect(view, &client);
+    ASSERT_EQ(c.room, client.right);
+    EXPECT_EQ(c.procedure, SendMessageA(view, LVM_GETCOLUMNWIDTH, 0, 0)) << "in " << c.room;
+    EXPECT_EQ(c.count, SendMessageA(view, LVM_GETCOLUMNWIDTH, 1, 0)) << "in " << c.room;
+  }
+}
+
 TEST_F(TreeListTest, RowsAreDrawnReadably) {
   for (const char* name : {"Login", "Orders", "Logout"}) AddRow(name);
   list->SetFocusedNode(list->Items(1));
