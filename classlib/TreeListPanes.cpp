@@ -40,6 +40,8 @@ void CopyText(const std::string& text, wchar_t* buffer, int size) {
 void ShareOut(const std::vector<int>& shares, const std::vector<int>& minimums, std::int64_t room,
               std::vector<int>& widths) {
   const size_t n = shares.size();
+  // Bounded so that the products below stay inside 64 bits for any width a form may give.
+  auto share = [&](size_t i) { return std::clamp<std::int64_t>(shares[i], 0, 1 << 24); };
   std::vector<bool> pinned(n, false);
   for (bool again = true; again;) {
     again = false;
@@ -49,7 +51,7 @@ void ShareOut(const std::vector<int>& shares, const std::vector<int>& minimums, 
       if (pinned[i])
         left -= minimums[i];
       else
-        total += std::max(shares[i], 0);
+        total += share(i);
     }
     std::int64_t before = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -57,15 +59,14 @@ void ShareOut(const std::vector<int>& shares, const std::vector<int>& minimums, 
         widths[i] = minimums[i];
         continue;
       }
-      const std::int64_t share = std::max(shares[i], 0);
-      // share * left < minimum * total, without dividing.
-      if (total == 0 || left <= 0 || share * left < static_cast<std::int64_t>(minimums[i]) * total) {
+      // share * left / total < minimum, without dividing.
+      if (total == 0 || left <= 0 || share(i) * left < static_cast<std::int64_t>(minimums[i]) * total) {
         pinned[i] = true;
         again = true;
         break;
       }
-      widths[i] = static_cast<int>((before + share) * left / total - before * left / total);
-      before += share;
+      widths[i] = static_cast<int>((before + share(i)) * left / total - before * left / total);
+      before += share(i);
     }
   }
 }
