@@ -254,7 +254,8 @@ void TreeListListPane::FitColumns(int fixed) {
   }
   std::int64_t room = client.right - client.left;
   if (fixed >= 0 && fixed < n) {
-    const int w = std::max(static_cast<int>(SendMessageA(view, LVM_GETCOLUMNWIDTH, fixed, 0)), minimums[static_cast<size_t>(fixed)]);
+    const int w = std::max(static_cast<int>(SendMessageA(view, LVM_GETCOLUMNWIDTH, fixed, 0)),
+                           minimums[static_cast<size_t>(fixed)]);
     shares[static_cast<size_t>(fixed)] = 0;
     minimums[static_cast<size_t>(fixed)] = 0;
     room -= w;

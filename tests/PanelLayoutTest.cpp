@@ -1,5 +1,5 @@
 // The panel as its form lays it out: the lists' columns sharing the width through resizes and
-// splitter drags, and the font its windows draw with.
+// splitter drags, the font its windows draw with, the splitters' hot spots and the Run glyph.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -115,10 +115,11 @@ TEST_F(PanelLayoutTest, ColumnsKeepTheDesignProportionsAndTheUsersWidthThroughEv
 }
 
 TEST_F(PanelLayoutTest, TheWindowsDrawInMsSansSerifOf8PointsInTheDefaultCharacterSet) {
-  const std::vector<std::pair<const char*, HWND>> windows{
-      {"BitBtn1", form->BitBtn1->Handle()},           {"StaticText1", form->StaticText1->Handle()},
-      {"UnitTree", form->UnitTree->ViewWindow()},     {"dxTreeList1", form->dxTreeList1->ViewWindow()},
-      {"dxTreeList2", form->dxTreeList2->ViewWindow()}};
+  const std::vector<std::pair<const char*, HWND>> windows{{"BitBtn1", form->BitBtn1->Handle()},
+                                                         {"StaticText1", form->StaticText1->Handle()},
+                                                         {"UnitTree", form->UnitTree->ViewWindow()},
+                                                         {"dxTreeList1", form->dxTreeList1->ViewWindow()},
+                                                         {"dxTreeList2", form->dxTreeList2->ViewWindow()}};
   for (const auto& [name, window] : windows) {
     const auto font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
     ASSERT_NE(nullptr, font) << name;
