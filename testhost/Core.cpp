@@ -221,6 +221,31 @@ bool Core::TakeFault(const std::string& operation, Fault& fault) {
   return hit;
 }
 
+void Core::AddReentry(Reentry reentry) {
+  if (!IsHostOperation(reentry.operation)) {
+    throw std::invalid_argument("no host operation is named " + reentry.operation);
+  }
+  if (reentry.n < 1) throw std::invalid_argument("calls are counted from 1");
+  std::lock_guard lock(mutex_);
+  reentries_.push_back(std::move(reentry));
+}
+
+void Core::ClearReentries() {
+  std::lock_guard lock(mutex_);
+  reentries_.clear();
+}
+
+std::function<void()> Core::TakeReentry(const std::string& operation) {
+  std::lock_guard lock(mutex_);
+  for (auto it = reentries_.begin(); it != reentries_.end(); ++it) {
+    if (it->operation != operation || ++it->seen < it->n) continue;
+    std::function<void()> callback = std::move(it->callback);
+    reentries_.erase(it);
+    return callback;
+  }
+  return {};
+}
+
 void Core::Register(Object* object) {
   std::lock_guard lock(mutex_);
   objects_.push_back(object);
@@ -319,6 +344,9 @@ HRESULT Object::Dispatch(std::string operation, std::string arguments, const GUI
   if (!core_->Connected()) return RPC_E_DISCONNECTED;
   if (!IsHostOperation(operation)) core_->Violation("journal entry of an unlisted operation " + operation);
   const size_t entry = core_->Begin(operation, std::move(arguments));
+  // As a host that handles messages inside its calls: the call back comes before the call's own
+  // work, and the call then goes on as it would have.
+  if (const std::function<void()> reentry = core_->TakeReentry(operation)) reentry();
   HRESULT status = S_OK;
   Fault fault;
   if (core_->TakeFault(operation, fault)) {
