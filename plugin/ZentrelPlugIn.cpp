@@ -296,6 +296,7 @@ HRESULT TZentrelPlugIn::Position19() { return Ignored(); }
 
 HRESULT TZentrelPlugIn::ProcessMessages() {
   return SafeCall([&] {
+    const ComPtr<IUnknown> self(Unknown());  // a freed window's reference may be the last
     HandleWaitingMessages();
   });
 }

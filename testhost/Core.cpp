@@ -184,11 +184,18 @@ void Core::ClearJournal() {
   journal_.clear();
 }
 
+namespace {
+
+// The n-th call of an operation, as a fault or a call-back names it.
+void RequireCall(const std::string& operation, int n) {
+  if (!IsHostOperation(operation)) throw std::invalid_argument("no host operation is named " + operation);
+  if (n < 1) throw std::invalid_argument("calls are counted from 1");
+}
+
+}  // namespace
+
 void Core::AddFault(Fault fault) {
-  if (!IsHostOperation(fault.operation)) {
-    throw std::invalid_argument("no host operation is named " + fault.operation);
-  }
-  if (fault.n < 1) throw std::invalid_argument("calls are counted from 1");
+  RequireCall(fault.operation, fault.n);
   std::lock_guard lock(mutex_);
   faults_.push_back(std::move(fault));
 }
@@ -222,10 +229,7 @@ bool Core::TakeFault(const std::string& operation, Fault& fault) {
 }
 
 void Core::AddReentry(Reentry reentry) {
-  if (!IsHostOperation(reentry.operation)) {
-    throw std::invalid_argument("no host operation is named " + reentry.operation);
-  }
-  if (reentry.n < 1) throw std::invalid_argument("calls are counted from 1");
+  RequireCall(reentry.operation, reentry.n);
   std::lock_guard lock(mutex_);
   reentries_.push_back(std::move(reentry));
 }

@@ -125,8 +125,8 @@ bool IsHostCall(const std::string& operation) { return operation.find("Events.")
 }  // namespace
 
 // For each host call that the plug-in makes in a run, in the unit tree's operations, in the
-// run-list check, in Save and Load, in each project notification and in the dock form's window
-// operations, the host calls back there with each of four calls. Whatever it frees, nothing
+// run-list check, in Save and Load, in each project notification, in the dock form's window
+// operations and in a double-click on a result, the host calls back there with each of four calls. Whatever it frees, nothing
 // reads freed memory, every status that fails carries its error, and once the host lets go
 // nothing of the plug-in or the host is left.
 TEST_F(ReentryTest, AnyHostCallMayCallBackWithAProjectCloseAUnitRemovalAFreedOrANewWindow) {
@@ -142,6 +142,22 @@ TEST_F(ReentryTest, AnyHostCallMayCallBackWithAProjectCloseAUnitRemovalAFreedOrA
        [this] {
          testsupport::DialogAnswer answer(ResultsFile());
          Execute(&TfrmZentrel::ActLoad);
+       }},
+      {"Double-click on a result",
+       [this] {
+         TfrmZentrel& form = Form();
+         const Form::InUse inUse(form);  // as the list's window procedure holds it
+         try {
+           form.dxTreeList2DblClick(*form.dxTreeList2);
+         } catch (const Exception& e) {
+           escaped.push_back(e.Message());
+         }
+       },
+       false,
+       [this] {
+         Execute(&TfrmZentrel::ActRun);
+         ASSERT_EQ(1, Form().dxTreeList2->Count());
+         Form().dxTreeList2->SetFocusedNode(Form().dxTreeList2->Items(0));
        }},
       {"UnitAdded", [this] { ExpectNoFault(Host().Notify().UnitAdded(L"Checks"), "UnitAdded"); }},
       {"UnitChanged", [this] { ExpectNoFault(Host().Notify().UnitChanged(L"Checks"), "UnitChanged"); }},
