@@ -268,6 +268,36 @@ TEST_F(ReentryTest, WithoutAHostManagerEveryRouteToTheHostRaisesOneClearError) {
     EXPECT_FALSE(Form().Running());
   }
   EXPECT_EQ(std::vector<std::wstring>{L"Checks"}, Host().UnitNames()) << "no temporary unit is left";
+
+  // The notifications that reach the host answer that error.
+  EXPECT_EQ(OneSuccess, Host().Notify().UnitAdded(L"Checks"));  // Reload Units emptied the tree
+  const struct {
+    const char* name;
+    std::function<HRESULT()> notify;
+  } notifications[] = {
+      {"UnitChanged",
+       [this] {
+         Variant unused;
+         return UnitChangeEvents()->UnitChanged(Bstr(L"Checks").Get(), unused.Get(), unused.Get(), unused.Get());
+       }},
+      {"ProjectOpened", [this] { return ProjectEvents()->ProjectOpened(); }},
+      {"ProjectClosing", [this] { return ProjectEvents()->ProjectClosing(); }},
+  };
+  for (const auto& notification : notifications) {
+    SCOPED_TRACE(notification.name);
+    HostManager = nullptr;
+    const HRESULT status = notification.notify();
+    HostManager = manager;
+    EXPECT_EQ(E_UNEXPECTED, status);
+    IErrorInfo* info = nullptr;
+    ASSERT_EQ(S_OK, GetErrorInfo(0, &info));
+    ASSERT_TRUE(info);
+    BSTR description = nullptr;
+    info->GetDescription(&description);
+    EXPECT_EQ(L"The host is not known", std::wstring(description ? description : L""));
+    SysFreeString(description);
+    info->Release();
+  }
 }
 
 // The host may free the window while a file dialog's loop runs: Save writes nothing and Load
