@@ -239,15 +239,20 @@ void Core::ClearReentries() {
   reentries_.clear();
 }
 
+// Every call-back of the operation counts the call; one call runs at most one of them, the first
+// due, and one due as well waits for the next call.
 std::function<void()> Core::TakeReentry(const std::string& operation) {
   std::lock_guard lock(mutex_);
+  auto due = reentries_.end();
   for (auto it = reentries_.begin(); it != reentries_.end(); ++it) {
-    if (it->operation != operation || ++it->seen < it->n) continue;
-    std::function<void()> callback = std::move(it->callback);
-    reentries_.erase(it);
-    return callback;
+    if (it->operation != operation) continue;
+    ++it->seen;
+    if (due == reentries_.end() && it->seen >= it->n) due = it;
   }
-  return {};
+  if (due == reentries_.end()) return {};
+  std::function<void()> callback = std::move(due->callback);
+  reentries_.erase(due);
+  return callback;
 }
 
 void Core::Register(Object* object) {

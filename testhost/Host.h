@@ -25,7 +25,7 @@
 // from the moment of the CallBackAt, run the callback once, as a host that handles messages
 // inside its calls delivers a notification or a dock-form call there: after the call's journal
 // entry and before its own work, which then goes on as usual (a fault included). The callback's
-// own calls are journaled after that entry.
+// own calls are journaled after that entry. One call runs at most one callback.
 //
 // References. Every object counts atomically. A released object keeps its memory until the Host
 // is destroyed, so that a further AddRef, Release or call on it is caught and listed in

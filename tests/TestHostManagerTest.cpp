@@ -346,6 +346,12 @@ TEST_F(ManagerTest, TheNthCallCallsBackOnceBeforeItsOwnWork) {
   host.ClearCallBacks();
   EXPECT_EQ(S_OK, manager->ShowPanel(Bstr(L"Five").Get()));
   EXPECT_FALSE(called);
+  // Each call-back counts every call of its operation.
+  std::vector<int> order;
+  host.CallBackAt("IPTManager.ShowPanel", 2, [&] { order.push_back(2); });
+  host.CallBackAt("IPTManager.ShowPanel", 3, [&] { order.push_back(3); });
+  for (int i = 0; i < 3; ++i) manager->ShowPanel(Bstr(L"Six").Get());
+  EXPECT_EQ((std::vector<int>{2, 3}), order);
   EXPECT_THROW(host.CallBackAt("IPTUnits.Insert", 1, [] {}), std::invalid_argument);
   EXPECT_THROW(host.CallBackAt("IPTManager.ShowPanel", 0, [] {}), std::invalid_argument);
 }
