@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "classlib/Actions.h"
+#include "classlib/Dialogs.h"
 #include "classlib/StdControls.h"
 #include "classlib/TreeList.h"
-#include "classlib/Dialogs.h"
 #include "tests/ClasslibSupport.h"
 #include "tests/FreedMemoryGuard.h"
 #include "tests/NotifyFixture.h"
@@ -57,7 +57,7 @@ class ReentryTest : public NotifyTest {
   }
 
   // The host's objects that still count references, besides the manager that HostManager holds;
-  // once the plug-in object has gone, only the shared container, held by the fixture alone.
+  // once the plug-in object has gone, only the containers, each held by the test alone.
   std::vector<std::string> LeftOver() {
     std::vector<std::string> left;
     for (const testhost::ObjectInfo& live : Host().LiveObjects()) {
