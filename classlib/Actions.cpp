@@ -1,8 +1,10 @@
 #include "classlib/Actions.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "classlib/FormResource.h"
+#include "classlib/Forms.h"
 #include "classlib/ImageList.h"
 
 namespace classlib {
@@ -63,6 +65,9 @@ void Action::SetActionList(ActionList* list) {
 
 bool Action::Execute() {
   if (!enabled_ || !OnExecute) return false;
+  // An action of a form is one of the form's own calls: the form outlives it.
+  std::optional<Form::InUse> inUse;
+  if (auto* form = dynamic_cast<Form*>(Owner())) inUse.emplace(*form);
   OnExecute(*this);
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "classlib/Control.h"
 #include "classlib/Exceptions.h"
+#include "classlib/Menus.h"
 
 namespace classlib {
 
@@ -89,6 +90,11 @@ void Application::DispatchQueued(MSG& msg) {
   if (IsKeyMessage(msg)) return;
   TranslateMessage(&msg);
   DispatchMessageA(&msg);
+}
+
+void Application::ModuleUnloading() {
+  PopupMenu::DestroyCommandWindow();
+  WinControl::UnregisterClasses();
 }
 
 const std::string& Application::HelpFile() { return HelpFileName(); }

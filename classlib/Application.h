@@ -45,6 +45,9 @@ class Application {
 
   // Registers the common controls' window classes once.
   static void InitCommonControls();
+  // The module is being unloaded: no window or window class of the library may outlive its
+  // code, since their window procedure is in it.
+  static void ModuleUnloading();
 };
 
 }  // namespace classlib

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "classlib/Actions.h"
@@ -84,6 +85,12 @@ WNDPROC OriginalProcedureOf(HWND window) {
 }
 
 }  // namespace
+
+void WinControl::UnregisterClasses() {
+  auto& procedures = ClassProcedures();
+  for (const auto& [name, original] : procedures) UnregisterClassA(name.c_str(), Application::Module());
+  procedures.clear();
+}
 
 [[noreturn]] void RaiseLastOSError(const std::string& what) {
   const DWORD code = GetLastError();
@@ -727,6 +734,10 @@ LRESULT CALLBACK ControlWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM 
   }
   if (!control) return CallWindowProcA(OriginalProcedureOf(window), window, msg, wParam, lParam);
   Message m{msg, wParam, lParam, 0};
+  // A form freed while the message is handled goes once the outermost of its calls returns.
+  Form* const form = control->ParentForm();
+  std::optional<Form::InUse> inUse;
+  if (form) inUse.emplace(*form);
   try {
     control->WndProc(m);
   } catch (...) {

@@ -219,6 +219,8 @@ class WinControl : public Control {
   static WinControl* FromHandle(HWND window);
   // The nearest control of this library at or above the window.
   static WinControl* FindControl(HWND window);
+  // Unregisters the window classes of the library's controls (of which no window may be left).
+  static void UnregisterClasses();
 
   // Sends a message to the control's own window procedure (makes the window).
   LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);

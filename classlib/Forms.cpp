@@ -7,6 +7,19 @@ namespace classlib {
 
 Form::Form() { SetVisible(false); }
 
+Form::InUse::~InUse() {
+  if (--form_.inUse_ > 0 || !form_.releasedSelf_) return;
+  const Owned<Form> doomed = std::move(form_.releasedSelf_);
+}
+
+void Form::Release(Owned<Form> form) {
+  if (!form) return;
+  form->released_ = true;
+  if (form->inUse_ == 0) return;  // freed as it leaves this scope
+  Form& kept = *form;
+  kept.releasedSelf_ = std::move(form);
+}
+
 void Form::FormResources(std::vector<std::string>&) const {}
 void Form::RegisterHandlers(HandlerTable&) {}
 

@@ -54,6 +54,24 @@ class Form : public WinControl {
   // The control of the form that has the keyboard focus, or none.
   WinControl* ActiveControl() const;
 
+  // Marks one of the form's own calls on the stack for as long as it lives: a window procedure
+  // of the form or of one of its controls, an action of the form, or an operation that works on
+  // the form. The host may free the form from inside any of them.
+  class InUse {
+   public:
+    explicit InUse(Form& form) : form_(form) { ++form_.inUse_; }
+    ~InUse();
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+
+   private:
+    Form& form_;
+  };
+  // Frees the form at once, or, while one of its own calls is on the stack, when the outermost
+  // of them returns. From here on the form is released.
+  static void Release(Owned<Form> form);
+  bool Released() const { return released_; }
+
   bool SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) override;
   // Controls become the form's children; components without a window (image lists, actions,
   // menus, dialogs) stand in the form and are only owned by it.
@@ -78,6 +96,9 @@ class Form : public WinControl {
   int pixelsPerInch_ = 96;
   int textHeight_ = 13;
   bool oldCreateOrder_ = false;
+  int inUse_ = 0;
+  bool released_ = false;
+  Owned<Form> releasedSelf_;  // a released form that was in use keeps itself until it is not
 };
 
 }  // namespace classlib

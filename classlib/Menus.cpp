@@ -137,18 +137,31 @@ void PopupMenu::SetImages(ImageList* images) { images_ = images; }
 
 PopupMenu::Tracker PopupMenu::SetTracker(Tracker tracker) { return std::exchange(CurrentTracker(), std::move(tracker)); }
 
+namespace {
+
+constexpr const char* CommandClass = "Zentrel.MenuCommands";
+HWND commandWindow = nullptr;
+
+}  // namespace
+
 HWND PopupMenu::CommandWindow() {
-  static HWND window = [] {
+  if (!commandWindow) {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = CommandWindowProc;
     wc.hInstance = Application::Module();
-    wc.lpszClassName = "Zentrel.MenuCommands";
+    wc.lpszClassName = CommandClass;
     RegisterClassExA(&wc);
-    return CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
-  }();
-  if (!IsWindow(window)) throw Exception("The menu command window is gone");
-  return window;
+    commandWindow = CreateWindowExA(0, CommandClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+  }
+  if (!IsWindow(commandWindow)) throw Exception("The menu command window is gone");
+  return commandWindow;
+}
+
+void PopupMenu::DestroyCommandWindow() {
+  if (commandWindow) DestroyWindow(commandWindow);
+  commandWindow = nullptr;
+  UnregisterClassA(CommandClass, Application::Module());
 }
 
 void PopupMenu::Build(HMENU menu, MenuItem& parent) {

@@ -110,6 +110,7 @@ class PopupMenu : public Component {
   static Tracker SetTracker(Tracker tracker);
   // The window that popup menus' commands are sent to.
   static HWND CommandWindow();
+  static void DestroyCommandWindow();
 
   bool SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) override;
   bool AcceptChild(Component& child) override;

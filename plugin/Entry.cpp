@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "classlib/Application.h"
 #include "classlib/Exceptions.h"
 #include "plugin/SafeCall.h"
 #include "plugin/ZentrelPlugIn.h"
@@ -23,7 +24,7 @@ class PanelService {
  public:
   PanelService() {
     classlib::Bstr name(L"Panels");
-    OleCheck(HostManager->ServiceByName(name.Get(), service_.Out()));
+    OleCheck(TheHostManager().ServiceByName(name.Get(), service_.Out()));
     if (!service_) throw classlib::Exception("The host has no panel service");
   }
   vuriro::IPTPanels* operator->() const { return static_cast<vuriro::IPTPanels*>(service_.Get()); }
@@ -106,6 +107,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     } else {
       HeldHostInterface = nullptr;
       HostManager = nullptr;
+      classlib::Application::ModuleUnloading();
     }
   }
   return TRUE;

@@ -80,39 +80,42 @@ void ReadResults(TfrmZentrel& form, IniFile& ini) {
 // A project without a file name has no results file: nothing is written, the lists still go.
 HRESULT TZentrelPlugIn::ProjectClosing() {
   return SafeCall([&] {
-    if (!FForm) return;
-    const std::string file = CurrentResultsFile();
-    if (!file.empty()) {
-      IniFile ini(file);
-      WriteResults(*FForm, ini);
-    }
-    EmptyLists(*FForm);
+    WithWindow([&](TfrmZentrel& form) {
+      const std::string file = CurrentResultsFile();
+      if (!file.empty()) {
+        IniFile ini(file);
+        WriteResults(form, ini);
+      }
+      EmptyLists(form);
+    });
   });
 }
 
 HRESULT TZentrelPlugIn::ProjectOpened() {
   return SafeCall([&] {
-    if (!FForm) return;
-    const std::string file = CurrentResultsFile();
-    {
-      const ListsLocked locked(*FForm);
-      FForm->EmptyRunListAndResults();
-      DropStartAndEnd(*FForm);
-      if (!file.empty()) {
-        IniFile ini(file);
-        ReadResults(*FForm, ini);
+    WithWindow([&](TfrmZentrel& form) {
+      const std::string file = CurrentResultsFile();
+      {
+        const ListsLocked locked(form);
+        form.EmptyRunListAndResults();
+        DropStartAndEnd(form);
+        if (!file.empty()) {
+          IniFile ini(file);
+          ReadResults(form, ini);
+        }
+        CheckRunList(form);
       }
-      CheckRunList(*FForm);
-    }
-    if (FForm->HandleAllocated()) RedrawWindow(FForm->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      if (form.HandleAllocated()) RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    });
   });
 }
 
 HRESULT TZentrelPlugIn::ProjectClosed() {
   return SafeCall([&] {
-    if (!FForm) return;
-    EmptyLists(*FForm);
-    DropStartAndEnd(*FForm);
+    WithWindow([&](TfrmZentrel& form) {
+      EmptyLists(form);
+      DropStartAndEnd(form);
+    });
   });
 }
 

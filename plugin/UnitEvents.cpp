@@ -23,48 +23,49 @@ vuriro::IPTUnit& Given(vuriro::IPTUnit* unit) {
 
 HRESULT TZentrelPlugIn::UnitCreated(vuriro::IPTUnit* unit) {
   return SafeCall([&] {
-    if (FForm) FForm->AddUnit(&Given(unit));
+    WithWindow([&](TfrmZentrel& form) { form.AddUnit(&Given(unit)); });
   });
 }
 
 HRESULT TZentrelPlugIn::UnitAdded(vuriro::IPTUnit* unit) {
   return SafeCall([&] {
-    if (FForm) FForm->AddUnit(&Given(unit));
+    WithWindow([&](TfrmZentrel& form) { form.AddUnit(&Given(unit)); });
   });
 }
 
 HRESULT TZentrelPlugIn::UnitRenamed(LONG, BSTR oldName, BSTR newName) {
   return SafeCall([&] {
-    if (FForm) FForm->RenameUnit(oldName, newName);
+    WithWindow([&](TfrmZentrel& form) { form.RenameUnit(oldName, newName); });
   });
 }
 
 HRESULT TZentrelPlugIn::UnitChanged(BSTR unitName, VARIANT, VARIANT, VARIANT) {
   return SafeCall([&] {
-    if (FForm) FForm->RefreshUnit(ToAnsi(unitName));
+    WithWindow([&](TfrmZentrel& form) { form.RefreshUnit(ToAnsi(unitName)); });
   });
 }
 
 // Only unit nodes that have routines take part: the first of them bearing the unit's name goes.
 HRESULT TZentrelPlugIn::UnitRemoved(vuriro::IPTUnit* unit) {
   return SafeCall([&] {
-    if (!FForm) return;
-    TreeList& tree = *FForm->UnitTree;
-    const int nodes = tree.Count();
-    for (int i = 0; i < nodes; ++i) {
-      const TreeListNode* node = tree.Items(i);
-      if (!node) break;
-      if (!node->HasChildren()) continue;
-      Bstr name;
-      OleCheck(Given(unit).Name(name.Out()));
-      // The host may change the tree while it answers: the node is used only where it stood.
-      TreeListNode* current = tree.Items(i);
-      if (!current || current != node) break;
-      if (SameUnitName(current->Text(0), ToAnsi(name))) {
-        current->Delete();
-        break;
+    WithWindow([&](TfrmZentrel& form) {
+      TreeList& tree = *form.UnitTree;
+      const int nodes = tree.Count();
+      for (int i = 0; i < nodes; ++i) {
+        const TreeListNode* node = tree.Items(i);
+        if (!node) break;
+        if (!node->HasChildren()) continue;
+        Bstr name;
+        OleCheck(Given(unit).Name(name.Out()));
+        // The host may change the tree while it answers: the node is used only where it stood.
+        TreeListNode* current = tree.Items(i);
+        if (!current || current != node) break;
+        if (SameUnitName(current->Text(0), ToAnsi(name))) {
+          current->Delete();
+          break;
+        }
       }
-    }
-    CheckRunList(*FForm);
+      CheckRunList(form);
+    });
   });
 }

@@ -77,31 +77,32 @@ TZentrelPlugIn::~TZentrelPlugIn() {
   if (PlugIn == this) PlugIn = nullptr;
 }
 
-// A window whose run is still going (the host freed it from inside one of the run's calls) loses
-// its system window at once and leaves the plug-in object, but is freed only once its run has
-// unwound: the run still stands on its stack.
+// The window leaves the plug-in object first, so that the host's calls made while its system
+// window goes find none. A window with one of its own calls on the stack (the host freed it from
+// inside one of them) is freed once the outermost of them has returned.
 void TZentrelPlugIn::FreeWindow() {
-  FreeFinishedWindow();
-  if (!FForm) return;
-  FForm->DestroyHandle();
-  if (FForm->Running()) {
-    FRetiredForm = std::move(FForm);
-    return;
+  classlib::Owned<TfrmZentrel> form = std::move(FForm);
+  if (!form) return;
+  try {
+    form->DestroyHandle();
+  } catch (...) {
+    if (!FForm) {
+      FForm = std::move(form);
+    } else {
+      classlib::Form::Release(std::move(form));  // the host gave a new window meanwhile
+    }
+    throw;
   }
-  FForm.reset();
-}
-
-void TZentrelPlugIn::FreeFinishedWindow() {
-  if (FRetiredForm && !FRetiredForm->Running()) FRetiredForm.reset();
+  classlib::Form::Release(std::move(form));
 }
 
 // The same parent leaves everything; a system window under a parent is moved to another one;
 // otherwise it is destroyed, and a visible window gets a new one at once (under the container's
 // window, wherever the host asked for it).
-void TZentrelPlugIn::ApplyParentWindow(HWND parent) {
-  if (parent == FForm->ParentWindow()) return;
-  FForm->SetParentWindow(parent);
-  if (FForm->Visible()) FForm->HandleNeeded();
+void TZentrelPlugIn::ApplyParentWindow(TfrmZentrel& form, HWND parent) {
+  if (parent == form.ParentWindow()) return;
+  form.SetParentWindow(parent);
+  if (form.Visible()) form.HandleNeeded();
 }
 
 void* TZentrelPlugIn::Entry(REFIID iid) {
@@ -285,7 +286,9 @@ HRESULT TZentrelPlugIn::SetContainer(vuriro::IPTContainer* container) {
     FreeWindow();
     FContainer = ComPtr<vuriro::IPTContainer>(container);
     if (!container) throw classlib::EOleSysError(classlib::OleErrorText(E_INVALIDARG), E_INVALIDARG);
-    FForm = BuildWindow(DockForm());
+    classlib::Owned<TfrmZentrel> built = BuildWindow(DockForm());
+    FreeWindow();  // one that the host had built meanwhile, from inside a call of the building
+    FForm = std::move(built);
   });
 }
 
@@ -294,7 +297,6 @@ HRESULT TZentrelPlugIn::Position19() { return Ignored(); }
 HRESULT TZentrelPlugIn::ProcessMessages() {
   return SafeCall([&] {
     const ComPtr<IUnknown> self(Unknown());  // a freed window's reference may be the last
-    FreeFinishedWindow();
     HandleWaitingMessages();
   });
 }
@@ -303,30 +305,32 @@ HRESULT TZentrelPlugIn::AttachWindow(HWND parent, HWND* window) {
   return SafeCall([&] {
     HWND& out = Result(window);
     HWND handle = nullptr;
-    if (FForm) {
-      ApplyParentWindow(parent);
-      handle = FForm->Handle();
-    }
+    WithWindow([&](TfrmZentrel& form) {
+      ApplyParentWindow(form, parent);
+      handle = form.Handle();
+    });
     out = handle;
   });
 }
 
 HRESULT TZentrelPlugIn::DetachWindow() {
   return SafeCall([&] {
-    if (!FForm) return;
-    if (!FForm->HandleAllocated()) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      classlib::RaiseLastOSError("The Zentrel window has no system window");
-    }
-    FForm->DestroyHandle();
+    WithWindow([&](TfrmZentrel& form) {
+      if (!form.HandleAllocated()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        classlib::RaiseLastOSError("The Zentrel window has no system window");
+      }
+      form.DestroyHandle();
+    });
   });
 }
 
 HRESULT TZentrelPlugIn::SetParentWindow(HWND parent) {
   return SafeCall([&] {
-    if (!FForm) return;
-    ApplyParentWindow(parent);
-    if (parent) FForm->HandleNeeded();
+    WithWindow([&](TfrmZentrel& form) {
+      ApplyParentWindow(form, parent);
+      if (parent) form.HandleNeeded();
+    });
   });
 }
 
@@ -337,10 +341,14 @@ HRESULT TZentrelPlugIn::GetVisible(VARIANT_BOOL* visible) {
 // False hides nothing; true shows a hidden window once and lets its first messages through.
 HRESULT TZentrelPlugIn::SetVisible(LONG visible) {
   return SafeCall([&] {
+    const ComPtr<IUnknown> self(Unknown());  // the window's reference may be the last
     const bool shown = (visible & 0xFFFF) != 0;
-    if (shown && FForm && !FForm->Visible()) {
-      FForm->Show();
-      HandleWaitingMessages();
+    if (shown) {
+      WithWindow([&](TfrmZentrel& form) {
+        if (form.Visible()) return;
+        form.Show();
+        HandleWaitingMessages();
+      });
     }
     FVisible = shown;
   });

@@ -128,10 +128,19 @@ class TZentrelPlugIn final : public vuriro::IPTLogEvents,
   void* Entry(REFIID iid);
   // Frees the window, its system windows first, so that a failing host call leaves it whole.
   void FreeWindow();
-  // Frees a window the host freed during its run, once that run has ended.
-  void FreeFinishedWindow();
+  // Runs body with the window, unless there is none. The host may free the window or give a new
+  // container inside any host call of body: the window body works on stays whole until body
+  // has returned, and the plug-in object until the method that called this has returned.
+  template <class Body>
+  void WithWindow(Body body) {
+    if (!FForm) return;
+    const classlib::ComPtr<IUnknown> self(Unknown());  // the window's reference may be the last
+    TfrmZentrel& form = *FForm;
+    const classlib::Form::InUse inUse(form);
+    body(form);
+  }
   // Gives the window the parent window that AttachWindow or SetParentWindow names.
-  void ApplyParentWindow(HWND parent);
+  void ApplyParentWindow(TfrmZentrel& form, HWND parent);
   // Hands the test's name and counts to the window, which stores them on the item being run.
   void NotifyTestFinished();
 
@@ -141,7 +150,6 @@ class TZentrelPlugIn final : public vuriro::IPTLogEvents,
   LONG FHelpContextFilter = 0;
   classlib::ComPtr<vuriro::IPTSettings> FSettings;
   classlib::Owned<TfrmZentrel> FForm;
-  classlib::Owned<TfrmZentrel> FRetiredForm;  // freed by the host while its run was going
   bool FVisible = false;
   LONG FErrors = 0;
   LONG FWarnings = 0;

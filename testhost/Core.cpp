@@ -184,11 +184,18 @@ void Core::ClearJournal() {
   journal_.clear();
 }
 
+namespace {
+
+// The n-th call of an operation, as a fault or a call-back names it.
+void RequireCall(const std::string& operation, int n) {
+  if (!IsHostOperation(operation)) throw std::invalid_argument("no host operation is named " + operation);
+  if (n < 1) throw std::invalid_argument("calls are counted from 1");
+}
+
+}  // namespace
+
 void Core::AddFault(Fault fault) {
-  if (!IsHostOperation(fault.operation)) {
-    throw std::invalid_argument("no host operation is named " + fault.operation);
-  }
-  if (fault.n < 1) throw std::invalid_argument("calls are counted from 1");
+  RequireCall(fault.operation, fault.n);
   std::lock_guard lock(mutex_);
   faults_.push_back(std::move(fault));
 }
@@ -219,6 +226,33 @@ bool Core::TakeFault(const std::string& operation, Fault& fault) {
     }
   }
   return hit;
+}
+
+void Core::AddReentry(Reentry reentry) {
+  RequireCall(reentry.operation, reentry.n);
+  std::lock_guard lock(mutex_);
+  reentries_.push_back(std::move(reentry));
+}
+
+void Core::ClearReentries() {
+  std::lock_guard lock(mutex_);
+  reentries_.clear();
+}
+
+// Every call-back of the operation counts the call; one call runs at most one of them, the first
+// due, and one due as well waits for the next call.
+std::function<void()> Core::TakeReentry(const std::string& operation) {
+  std::lock_guard lock(mutex_);
+  auto due = reentries_.end();
+  for (auto it = reentries_.begin(); it != reentries_.end(); ++it) {
+    if (it->operation != operation) continue;
+    ++it->seen;
+    if (due == reentries_.end() && it->seen >= it->n) due = it;
+  }
+  if (due == reentries_.end()) return {};
+  std::function<void()> callback = std::move(due->callback);
+  reentries_.erase(due);
+  return callback;
 }
 
 void Core::Register(Object* object) {
@@ -319,6 +353,9 @@ HRESULT Object::Dispatch(std::string operation, std::string arguments, const GUI
   if (!core_->Connected()) return RPC_E_DISCONNECTED;
   if (!IsHostOperation(operation)) core_->Violation("journal entry of an unlisted operation " + operation);
   const size_t entry = core_->Begin(operation, std::move(arguments));
+  // As a host that handles messages inside its calls: the call back comes before the call's own
+  // work, and the call then goes on as it would have.
+  if (const std::function<void()> reentry = core_->TakeReentry(operation)) reentry();
   HRESULT status = S_OK;
   Fault fault;
   if (core_->TakeFault(operation, fault)) {

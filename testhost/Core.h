@@ -91,6 +91,14 @@ struct Fault {
   int seen = 0;
 };
 
+// A call back into the plug-in that the host makes from inside one of its own calls.
+struct Reentry {
+  std::string operation;
+  int n;
+  std::function<void()> callback;
+  int seen = 0;
+};
+
 // The host is used on one thread, as a real host is; the journal, the faults and the registry
 // are locked because references may be counted from anywhere.
 class Core {
@@ -109,6 +117,11 @@ class Core {
   void AddFault(Fault fault);
   void ClearFaults();
   bool TakeFault(const std::string& operation, Fault& fault);
+
+  // Re-entries: the callback that this call of the operation runs, if any.
+  void AddReentry(Reentry reentry);
+  void ClearReentries();
+  std::function<void()> TakeReentry(const std::string& operation);
 
   // Registry.
   void Register(Object* object);
@@ -130,6 +143,7 @@ class Core {
   mutable std::mutex mutex_;
   std::vector<JournalEntry> journal_;
   std::vector<Fault> faults_;
+  std::vector<Reentry> reentries_;
   std::vector<Object*> objects_;
   std::unordered_map<const void*, Object*> byIdentity_;  // released objects too: their memory stays
   std::vector<std::string> violations_;

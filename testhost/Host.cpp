@@ -105,6 +105,12 @@ void Host::FailFrom(const std::string& operation, int n, HRESULT status, const s
 
 void Host::ClearFaults() { core_->ClearFaults(); }
 
+void Host::CallBackAt(const std::string& operation, int n, std::function<void()> callback) {
+  core_->AddReentry({operation, n, std::move(callback)});
+}
+
+void Host::ClearCallBacks() { core_->ClearReentries(); }
+
 // ----------------------------------------------------------- what the plug-in gave --------
 
 std::vector<Registration> Host::Sinks() const { return core_->state.sinks; }

@@ -21,6 +21,12 @@
 // ID) on the thread and returns the status. Any operation of the host's interfaces can be named;
 // an unknown name throws std::invalid_argument.
 //
+// Re-entry. CallBackAt(operation, n, callback) makes the n-th call of that operation, counted
+// from the moment of the CallBackAt, run the callback once, as a host that handles messages
+// inside its calls delivers a notification or a dock-form call there: after the call's journal
+// entry and before its own work, which then goes on as usual (a fault included). The callback's
+// own calls are journaled after that entry. One call runs at most one callback.
+//
 // References. Every object counts atomically. A released object keeps its memory until the Host
 // is destroyed, so that a further AddRef, Release or call on it is caught and listed in
 // Violations() instead of touching freed memory. Live objects are those whose count is above 0;
@@ -78,6 +84,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -196,6 +203,10 @@ class Host {
   void FailCall(const std::string& operation, int n, HRESULT status, const std::wstring& description);
   void FailFrom(const std::string& operation, int n, HRESULT status, const std::wstring& description);
   void ClearFaults();
+
+  // Re-entry (see the head of this file).
+  void CallBackAt(const std::string& operation, int n, std::function<void()> callback);
+  void ClearCallBacks();
 
   // What the plug-in handed over.
   std::vector<Registration> Sinks() const;

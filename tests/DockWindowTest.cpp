@@ -238,3 +238,72 @@ TEST_F(DockWindowTest, NothingLeaksOnceEverybodyHasLetGo) {
 }
 
 }  // namespace
+
+namespace {
+
+BOOL CALLBACK Collect(HWND window, LPARAM found) {
+  reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+  return TRUE;
+}
+
+void CALLBACK CloseMenu(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
+
+std::vector<HWND> ThreadWindows() {
+  std::vector<HWND> windows;
+  EnumThreadWindows(GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+// The popup menus of the panel's lists, each opened as a right-click opens it and closed again.
+void OpenPopupMenus(HWND panel) {
+  std::vector<HWND> children;
+  EnumChildWindows(panel, Collect, reinterpret_cast<LPARAM>(&children));
+  int lists = 0;
+  for (HWND child : children) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (std::string(name).find("ListView") == std::string::npos) continue;
+    ++lists;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, CloseMenu);
+    SendMessageA(child, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(child), -1);
+    KillTimer(nullptr, timer);
+  }
+  EXPECT_LT(0, lists);
+}
+
+}  // namespace
+
+// Window classes and windows of a library do not go with it: after unloading, none may be left
+// whose window procedure was in its code.
+TEST_F(DockWindowTest, UnloadingLeavesNoWindowOrWindowClassOfTheLibrary) {
+  OpenPopupMenus(Attach(nullptr));
+  ASSERT_TRUE(FindWindowA("Zentrel.MenuCommands", nullptr)) << "the menus' command window was made";
+  const auto module = reinterpret_cast<const BYTE*>(GetModuleHandleA("zentrel.dll"));
+  ASSERT_TRUE(module);
+  const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      module + reinterpret_cast<const IMAGE_DOS_HEADER*>(module)->e_lfanew);
+  const auto end = module + headers->OptionalHeader.SizeOfImage;
+  char listClass[64] = {};
+  for (HWND child = GetWindow(Attach(nullptr), GW_CHILD); child && !listClass[0]; child = GetWindow(child, GW_HWNDNEXT))
+    GetClassNameA(child, listClass, sizeof listClass);
+  ASSERT_EQ(0, std::string(listClass).rfind("Zentrel.", 0)) << listClass;
+
+  EXPECT_EQ(S_OK, form->DestroyForm());
+  dll.Finalize();
+  form = nullptr;
+  container = nullptr;
+  dll.Unload();
+
+  for (HWND window : ThreadWindows()) {
+    const auto procedure = reinterpret_cast<const BYTE*>(GetWindowLongPtrA(window, GWLP_WNDPROC));
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    EXPECT_FALSE(procedure >= module && procedure < end) << "window of class " << name << " is left";
+  }
+  WNDCLASSEXA info{};
+  info.cbSize = sizeof info;
+  for (const char* name : {"Zentrel.MenuCommands", static_cast<const char*>(listClass)}) {
+    EXPECT_FALSE(GetClassInfoExA(reinterpret_cast<HINSTANCE>(const_cast<BYTE*>(module)), name, &info))
+        << "class " << name << " is still registered";
+  }
+}

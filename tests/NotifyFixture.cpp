@@ -204,6 +204,17 @@ void NotifyTest::Unregister() {
   registered_.clear();
 }
 
+void NotifyTest::LetGoOfPlugIn() {
+  if (object) object->DockForm()->DestroyForm();
+  Unregister();
+  projectEvents_ = nullptr;
+  unitEvents_ = nullptr;
+  unitChangeEvents_ = nullptr;
+  testEvents_ = nullptr;
+  logEvents_ = nullptr;
+  object = nullptr;
+}
+
 void NotifyTest::Register(const GUID& iid, IUnknown* sink) {
   ASSERT_EQ(S_OK, Host().Manager()->RegisterSink(iid, sink));
   registered_.emplace_back(iid, ComPtr<IUnknown>(sink));

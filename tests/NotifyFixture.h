@@ -101,6 +101,9 @@ class NotifyTest : public ::testing::Test {
   void MakePlugIn(const std::vector<GUID>& ids, bool withWindow);
   void GiveWindow();
   void FreeWindow();
+  // Lets go of the plug-in object as the host does at its end: the window freed, the object
+  // unregistered, every reference the test held given back.
+  void LetGoOfPlugIn();
   // The object's window; the test fails at once where it has none.
   TfrmZentrel& Form();
   // Registers a sink with the host for the rest of the test.

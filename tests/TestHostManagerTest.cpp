@@ -318,6 +318,44 @@ TEST_F(ManagerTest, FaultsNameRealOperationsOnly) {
   EXPECT_NO_THROW(host.FailCall("IPTManager.Position72", 1, E_FAIL, L""));
 }
 
+// A call-back runs once, inside the n-th call counted from the CallBackAt, before the call's own
+// work: its own calls are journaled after that call's entry, and the call then goes on.
+TEST_F(ManagerTest, TheNthCallCallsBackOnceBeforeItsOwnWork) {
+  EXPECT_EQ(S_OK, manager->ShowPanel(Bstr(L"Before").Get()));
+  std::vector<std::wstring> shownAtCallBack;
+  host.CallBackAt("IPTManager.ShowPanel", 2, [&] {
+    shownAtCallBack = host.ShownPanels();
+    EXPECT_EQ(S_OK, manager->ProcessShortcut(0x41));
+  });
+  for (const wchar_t* panel : {L"One", L"Two", L"Three"}) EXPECT_EQ(S_OK, manager->ShowPanel(Bstr(panel).Get()));
+  EXPECT_EQ((std::vector<std::wstring>{L"Before", L"One"}), shownAtCallBack);
+  EXPECT_EQ((std::vector<std::wstring>{L"Before", L"One", L"Two", L"Three"}), host.ShownPanels());
+  EXPECT_EQ((std::vector<std::string>{"IPTManager.ShowPanel(Before)", "IPTManager.ShowPanel(One)",
+                                      "IPTManager.ShowPanel(Two)", "IPTManager.ProcessShortcut(65)",
+                                      "IPTManager.ShowPanel(Three)"}),
+            host.Calls("IPTManager."));
+  // A call-back comes before a fault of the same call, which still fails; ClearCallBacks ends
+  // those not yet run; only real operations are named.
+  bool called = false;
+  host.CallBackAt("IPTManager.ShowPanel", 1, [&] { called = true; });
+  host.FailCall("IPTManager.ShowPanel", 1, E_FAIL, L"once");
+  EXPECT_EQ(E_FAIL, manager->ShowPanel(Bstr(L"Four").Get()));
+  EXPECT_TRUE(called);
+  called = false;
+  host.CallBackAt("IPTManager.ShowPanel", 1, [&] { called = true; });
+  host.ClearCallBacks();
+  EXPECT_EQ(S_OK, manager->ShowPanel(Bstr(L"Five").Get()));
+  EXPECT_FALSE(called);
+  // Each call-back counts every call of its operation.
+  std::vector<int> order;
+  host.CallBackAt("IPTManager.ShowPanel", 2, [&] { order.push_back(2); });
+  host.CallBackAt("IPTManager.ShowPanel", 3, [&] { order.push_back(3); });
+  for (int i = 0; i < 3; ++i) manager->ShowPanel(Bstr(L"Six").Get());
+  EXPECT_EQ((std::vector<int>{2, 3}), order);
+  EXPECT_THROW(host.CallBackAt("IPTUnits.Insert", 1, [] {}), std::invalid_argument);
+  EXPECT_THROW(host.CallBackAt("IPTManager.ShowPanel", 0, [] {}), std::invalid_argument);
+}
+
 // --------------------------------------------------------------------- references ---------
 
 TEST_F(ManagerTest, EveryObjectIsReleasedWhenItsUsersLetGo) {

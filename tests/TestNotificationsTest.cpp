@@ -2,6 +2,7 @@
 // wrappers: the counts since a test's start, handed to the window at the test's end.
 #include "tests/NotifyFixture.h"
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -189,9 +190,10 @@ TEST_F(TestNotificationsTest, NotificationsWithoutAWindowSucceedAndChangeNothing
 namespace {
 
 // The host may free the window from inside a call of its run (a user closing the host during a
-// test): the run ends first, on a window that is no longer the plug-in's, and is freed after.
+// test): the run runs no further item and cleans up, on a window that is no longer the
+// plug-in's, which is freed as soon as the run has ended.
 TEST_F(TestNotificationsTest, AWindowFreedDuringItsRunIsFreedOnlyOnceTheRunHasEnded) {
-  OpenList({"Clean", "Breaks"});
+  OpenList({"Clean", "Breaks", "Warns"});
   bool freed = false;
   probe.started = [&] {
     if (!std::exchange(freed, true)) {
@@ -199,26 +201,50 @@ TEST_F(TestNotificationsTest, AWindowFreedDuringItsRunIsFreedOnlyOnceTheRunHasEn
     }
   };
   Register(IID_IPTTestEvents, &probe);
-  TfrmZentrel& form = Form();
-  try {
-    form.ActRun->Execute();
-  } catch (const classlib::Exception& e) {
-    ADD_FAILURE() << "the run failed: " << e.Message();
-  }
-  EXPECT_TRUE(freed);
-  EXPECT_EQ(nullptr, object->Form());
-  // The run went on to its end: both wrappers ran and the temporary unit is gone.
-  EXPECT_EQ(2, Host().CallCount("IPTRunner.Run"));
-  EXPECT_EQ(1, Host().CallCount("IPTUnits.Remove"));
-  EXPECT_EQ((std::vector<std::wstring>{L"Checks"}), Host().UnitNames());
-  // The host's next call frees it: the window gives back its reference to the plug-in object.
   auto references = [&] {
     object->AddRef();
     return object->Release();
   };
   const ULONG before = references();
-  EXPECT_EQ(S_OK, object->DockForm()->ProcessMessages());
+  Host().ClearJournal();
+  TfrmZentrel& form = Form();
+  {
+    // As a call of the window's own that is still under way: the window lives until it returns.
+    const classlib::Form::InUse outer(form);
+    try {
+      form.ActRun->Execute();
+    } catch (const classlib::Exception& e) {
+      ADD_FAILURE() << "the run failed: " << e.Message();
+    }
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(nullptr, object->Form());
+    EXPECT_TRUE(form.Released());
+    EXPECT_FALSE(form.Running());
+    EXPECT_EQ(0, form.dxfProgressBar1->Position());
+    EXPECT_EQ(before, references());
+  }
+  // The run ended: the window is freed at once and gives back its reference to the plug-in object.
   EXPECT_EQ(before - 1, references());
+  // The first item's run is the last; the clean-up follows in its order: the temporary unit is
+  // removed, the unit tree rebuilt from the project. No panel is shown for a freed window.
+  EXPECT_EQ(1, Host().CallCount("IPTRunner.Run"));
+  std::vector<std::string> afterRun;
+  bool ran = false;
+  for (const testhost::JournalEntry& entry : Host().Journal()) {
+    if (entry.operation.find("Events.") != std::string::npos) continue;
+    if (ran) afterRun.push_back(entry.Text());
+    ran = ran || entry.operation == "IPTRunner.Run";
+  }
+  const std::vector<std::string> cleanUp = {"IPTManager.Project", "IPTProject.Units", "IPTUnits.Remove(Unit1)",
+                                            "IPTManager.Project", "IPTProject.Units", "IPTUnits.Count"};
+  ASSERT_GE(afterRun.size(), cleanUp.size());
+  const auto removal = std::search(afterRun.begin(), afterRun.end(), cleanUp.begin(), cleanUp.end());
+  EXPECT_NE(afterRun.end(), removal) << ::testing::PrintToString(afterRun);
+  EXPECT_EQ(0, std::count(afterRun.begin(), afterRun.end(), "IPTManager.ShowPanel(Zentrel)"));
+  EXPECT_EQ(0, std::count_if(afterRun.begin(), afterRun.end(), [](const std::string& call) {
+              return call.starts_with("IPTUnits.ItemByName");
+            })) << "no further item is looked up";
+  EXPECT_EQ((std::vector<std::wstring>{L"Checks"}), Host().UnitNames());
   EXPECT_TRUE(escaped.empty());
 }
 

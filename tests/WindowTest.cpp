@@ -455,8 +455,9 @@ TEST_F(RunListTest, ItemsFreedWhileARunGoesAreNeitherRunNorReachedAgain) {
   EXPECT_EQ(nullptr, form->Current());
   EXPECT_FALSE(form->Running());
   EXPECT_EQ(0, form->dxTreeList2->Count());
-  // Nothing more was done for the freed item: its log record keeps the wrapper's name.
-  EXPECT_TRUE(host.ShownPanels().empty());
+  // Nothing more was done for the freed item: its log record keeps the wrapper's name. Showing
+  // the panel depends on the window alone.
+  EXPECT_EQ(std::vector<std::wstring>{L"Zentrel"}, host.ShownPanels());
   ASSERT_EQ(1u, host.LogRecords().size());
   EXPECT_EQ(L"Zentrel5253", host.LogRecords()[0].mainProcedure);
   EXPECT_EQ(1, host.CallCount("IPTUnits.Remove"));

@@ -18,7 +18,7 @@ ComPtr<T> Given(ComPtr<T> object, const char* what) {
 
 ComPtr<IPTProject> CurrentProjectOrNone() {
   ComPtr<IPTProject> project;
-  OleCheck(HostManager->Project(project.Out()));
+  OleCheck(TheHostManager().Project(project.Out()));
   return project;
 }
 
@@ -32,19 +32,19 @@ ComPtr<IPTUnits> ProjectUnits() {
 
 ComPtr<IPTScriptEditor> ScriptEditor() {
   ComPtr<IPTScriptEditor> editor;
-  OleCheck(HostManager->ScriptEditor(editor.Out()));
+  OleCheck(TheHostManager().ScriptEditor(editor.Out()));
   return Given(std::move(editor), "script editor");
 }
 
 ComPtr<IPTRunner> Runner() {
   ComPtr<IPTRunner> runner;
-  OleCheck(HostManager->Runner(runner.Out()));
+  OleCheck(TheHostManager().Runner(runner.Out()));
   return Given(std::move(runner), "runner");
 }
 
 ComPtr<IPTLog> Log() {
   ComPtr<IPTLog> log;
-  OleCheck(HostManager->Log(log.Out()));
+  OleCheck(TheHostManager().Log(log.Out()));
   return Given(std::move(log), "log");
 }
 
@@ -60,7 +60,7 @@ ComPtr<IPTLogField> LogField(IPTLogTable& table, const wchar_t* name) {
   return Given(std::move(field), "log field");
 }
 
-ComPtr<IPTUnit> UnitByName(const std::string& name) {
+ComPtr<IPTUnit> UnitByName(std::string name) {
   ComPtr<IPTUnit> unit;
   OleCheck(ProjectUnits()->ItemByName(Bstr(ToWide(name)).Get(), unit.Out()));
   return unit;

@@ -81,7 +81,8 @@ void TfrmZentrel::RunQueue() {
 
   std::exception_ptr failure;
   try {
-    while (FQueue->Count() > 0) {
+    // A window that the host freed during its run runs no further item.
+    while (FQueue->Count() > 0 && !Released()) {
       dxfProgressBar1->SetPosition(FTotal - static_cast<int32_t>(FQueue->Count()));
       FCurrent = FQueue->Pop();
       RunItem(tempUnit.Get(), *FCurrent);
@@ -105,8 +106,10 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
     ~Ran() { runItem = nullptr; }
   } ran{FRunItem};
   auto alive = [&] { return FRunItem == &item; };
+  // Nothing more is written or run for an item once it or its window is gone.
+  auto goesOn = [&] { return alive() && !Released(); };
 
-  if (!UnitByName(item.UnitName) || !alive()) return;  // its unit has left the project
+  if (!UnitByName(item.UnitName) || !goesOn()) return;  // its unit has left the project
 
   // The names are checked once, and the checked ones are those written.
   WrapperCalls calls{item.UnitName, item.ProcName, {}, {}, item.Count};
@@ -121,9 +124,9 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
     if (lines <= 0) break;
     OleCheck(ScriptEditor()->DeleteLine(tempUnit));
   }
-  if (!alive()) return;
+  if (!goesOn()) return;
   WriteWrapper(tempUnit, calls);
-  if (!alive()) return;
+  if (!goesOn()) return;
 
   images::Show(*item.Node, images::Running);
 
@@ -131,12 +134,12 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
   OleCheck(tempUnit->Name(tempName.Out()));
   int result = 0;
   OleCheck(Runner()->Run(tempName.Get(), Bstr(ToWide(WrapperRoutineName)).Get(), &result));
-  if (!alive()) return;
 
-  if (result != 1) LogBookkeeping(item);
-  if (!alive()) return;
-  images::Show(*item.Node, images::Idle);
-  OleCheck(HostManager->ShowPanel(Bstr(ToWide(PlugInCaption())).Get()));
+  if (alive() && result != 1) LogBookkeeping(item);
+  if (alive()) images::Show(*item.Node, images::Idle);
+  // Showing the panel does not depend on the item, only on the window that shows it.
+  if (Released()) return;
+  OleCheck(TheHostManager().ShowPanel(Bstr(ToWide(PlugInCaption())).Get()));
 }
 
 void TfrmZentrel::WriteWrapper(IPTUnit* tempUnit, const WrapperCalls& calls) {
@@ -203,7 +206,9 @@ void TfrmZentrel::AddResult(TProcToRun& item) {
 void TfrmZentrel::dxTreeList2DblClick(Control&) {
   TreeListNode* row = dxTreeList2->FocusedNode();
   if (!row) return;
-  // Result rows go with their run item, so the row's item is always alive.
-  LocateTest(LogTests().Get(), static_cast<TProcToRun*>(row->Data())->TestID);
-  OleCheck(HostManager->ShowPanel(Bstr(L"Test Log").Get()));
+  // Result rows go with their run item, so the row's item is alive here; it is read before the
+  // host is called, which may free it.
+  const int32_t testID = static_cast<TProcToRun*>(row->Data())->TestID;
+  LocateTest(LogTests().Get(), testID);
+  OleCheck(TheHostManager().ShowPanel(Bstr(L"Test Log").Get()));
 }

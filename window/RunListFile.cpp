@@ -96,7 +96,8 @@ std::string TfrmZentrel::ProjectDirectory() {
 
 void TfrmZentrel::ActSaveExecute(Component&) {
   SaveDialog1->SetInitialDir(ProjectDirectory());
-  if (!SaveDialog1->Execute()) return;
+  // The host may free the window while the dialog's loop runs.
+  if (!SaveDialog1->Execute() || Released()) return;
   IniFile ini(SaveDialog1->FileName());
   SaveToIni(ini);
   ini.UpdateFile();
@@ -105,7 +106,7 @@ void TfrmZentrel::ActSaveExecute(Component&) {
 void TfrmZentrel::ActLoadExecute(Component&) {
   if (FRunning) return;
   OpenDialog1->SetInitialDir(ProjectDirectory());
-  if (!OpenDialog1->Execute()) return;
+  if (!OpenDialog1->Execute() || Released()) return;
   IniFile ini(OpenDialog1->FileName());
   EmptyRunListAndResults();
   LoadFromIni(ini);

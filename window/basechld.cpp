@@ -9,6 +9,11 @@ using classlib::OleCheck;
 
 classlib::ComPtr<vuriro::IPTManager> HostManager;
 
+vuriro::IPTManager& TheHostManager() {
+  if (!HostManager) throw classlib::Exception("The host is not known");
+  return *HostManager.Get();
+}
+
 namespace {
 
 // Visible child window that clips its siblings and children, and nothing else.
@@ -52,6 +57,8 @@ void TFormBaseChild::CreateParams(classlib::CreateParams& params) {
 }
 
 void TFormBaseChild::CreateHandle() {
+  // A form the host freed while one of its calls went on gets no system window again.
+  if (Released()) throw classlib::Exception("The Zentrel window was freed");
   // Whatever parent window was set before, the window goes under the container's.
   SetParentWindow(ContainerWindow());
   Form::CreateHandle();
@@ -97,8 +104,7 @@ void TFormBaseChild::FormKeyDown(classlib::Component&, WORD& key, classlib::Shif
   if (key < 'A' || key > 'Z') return;
   // The low byte's top bit marks a key that is down.
   if (!(GetKeyState(VK_CONTROL) & 0x80) || !(GetKeyState(VK_MENU) & 0x80)) return;
-  if (!HostManager) throw classlib::Exception("The host is not known");
-  OleCheck(HostManager->ProcessShortcut(key));
+  OleCheck(TheHostManager().ProcessShortcut(key));
   key = 0;
 }
 

@@ -10,6 +10,9 @@
 
 // The host's main interface, set when the plug-in starts and released when the library unloads.
 extern classlib::ComPtr<vuriro::IPTManager> HostManager;
+// The host's main interface for a call; without one (a later start of the plug-in that failed
+// leaves none) every route to the host raises the same error.
+vuriro::IPTManager& TheHostManager();
 
 // A form that lives in a container window of the host: a borderless child of the container's
 // window that fills its client area and tells the container its handle. It reaches the
