@@ -487,6 +487,78 @@ TEST_F(RunEngineTest, OnlyPlainIdentifiersReachTheScript) {
   }
 }
 
+// Plain identifiers that are words of the project's syntax: as a call they would close, open or
+// leave the wrapper (code 0's Exit and Halt skip the end routine), or comment the call out
+// (code 2's Rem); as the unit only code 0's first line is code.
+struct WordCase {
+  int code;
+  RunItemSpec item;
+  const char* start;
+  const char* end;
+  const char* refused;  // the message, or none when the item runs
+};
+
+TEST_F(RunEngineTest, WordsOfTheProjectsSyntaxAreRefusedAsNames) {
+  const wchar_t* otherUnit[] = {L"Exit", L"function", L"Sub"};  // names that are no words there
+  const WordCase cases[] = {
+      {0, {"Unit1", "end"}, "", "", "Invalid routine name: end"},
+      {0, {"Unit1", "Begin"}, "", "", "Invalid routine name: Begin"},
+      {0, {"Unit1", "Exit"}, "Setup", "TearDown", "Invalid routine name: Exit"},
+      {0, {"Unit1", "HALT"}, "Setup", "TearDown", "Invalid routine name: HALT"},
+      {0, {"Unit1", "Test1"}, "uses", "TearDown", "Invalid routine name: uses"},
+      {0, {"Unit1", "Test1"}, "Setup", "exit", "Invalid routine name: exit"},
+      {0, {"begin", "Test1"}, "", "", "Invalid unit name: begin"},
+      {0, {"Exit", "Test1"}, "Setup", "TearDown", nullptr},
+      {1, {"Unit1", "return"}, "", "", "Invalid routine name: return"},
+      {1, {"Unit1", "Test1"}, "function", "", "Invalid routine name: function"},
+      {1, {"Unit1", "Return"}, "Setup", "TearDown", nullptr},
+      {1, {"function", "Test1"}, "", "", nullptr},
+      {2, {"Unit1", "Rem"}, "Setup", "TearDown", "Invalid routine name: Rem"},
+      {2, {"Unit1", "end"}, "", "", "Invalid routine name: end"},
+      {2, {"Unit1", "Test1"}, "", "Exit", "Invalid routine name: Exit"},
+      {2, {"Unit1", "Halt"}, "Setup", "TearDown", nullptr},
+      {2, {"Sub", "Test1"}, "", "", nullptr},
+  };
+  for (const WordCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " " + c.item.unitName + "." + c.item.procName + " " + c.start + " " + c.end);
+    host.SetLanguage(c.code);
+    // Return and Halt are plain names in codes 1 and 2; they warn, so that a run shows them called.
+    const std::vector<std::wstring> extra = c.code == 1 ? Routine(1, L"Return", 0, 1)
+                                            : c.code == 2 ? Routine(2, L"Halt", 0, 1)
+                                                          : std::vector<std::wstring>{};
+    UnitList units{{L"Unit1", Concat({Routine(c.code, L"Setup"), Routine(c.code, L"TearDown", 1),
+                                      Routine(c.code, L"Test1"), extra})},
+                   {otherUnit[c.code], Routine(c.code, L"Test1")}};
+    if (c.code == 0) units.push_back({L"begin", {}});
+    SetUnits(units);
+    form->actDeleteAll->Execute();
+    LoadRunList({c.item}, c.start, c.end);
+    host.ClearJournal();
+    shownErrors.clear();
+    ClickRun();
+    if (c.refused) {
+      EXPECT_EQ(std::vector<std::string>{c.refused}, shownErrors);
+      EXPECT_EQ(0, host.CallCount("IPTScriptEditor.AddLine"));
+      EXPECT_EQ(0, host.CallCount("IPTRunner.Run"));
+      EXPECT_EQ(0, form->dxTreeList2->Count());
+    } else {
+      EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+      EXPECT_EQ(1, host.CallCount("IPTRunner.Run"));
+      // The end routine logs an error, the routines Return and Halt a warning each.
+      const bool ended = *c.end != 0;
+      const bool warned = c.item.procName != "Test1";
+      EXPECT_EQ(std::vector<std::string>{ended ? "Failed" : warned ? "Passed with Warnings" : "Passed"},
+                Texts(*form->dxTreeList2, 1));
+      const TProcToRun& item = TfrmZentrel::ItemOf(*form->dxTreeList1->Items(0));
+      EXPECT_EQ(ended ? 1 : 0, item.Errors);
+      EXPECT_EQ(warned ? 1 : 0, item.Warnings);
+    }
+    EXPECT_EQ(1, host.CallCount("IPTUnits.Remove"));
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(0, form->UnitTree->Model().UpdateLockCount());
+  }
+}
+
 TEST_F(RunEngineTest, ALanguageCodeWithoutASyntaxEndsTheRunBeforeAnyLine) {
   SetUnits({{L"Unit1", Routine(0, L"Test1")}});
   LoadRunList({{"Unit1", "Test1"}});

@@ -1,6 +1,7 @@
 // The text of the wrapper routine that runs one item, in each of the host's script syntaxes.
 #pragma once
 
+#include <span>
 #include <string>
 
 inline constexpr const char* WrapperRoutineName = "Zentrel5253";
@@ -10,6 +11,10 @@ struct WrapperSyntax {
   const char* header;
   const char* separator;   // after each start, call and end routine name
   const char* last;
+  std::span<const char* const> reserved;  // words of the syntax, which no name may be
+  std::span<const char* const> leaving;   // standard routines that leave the wrapper early
+  bool caseSensitive;                     // how the syntax compares words
+  bool unitNamedInCode;                   // the first line names the unit in code, not in a comment
 };
 
 // The syntax of a language code; none for a code the system writes no text for.
@@ -21,6 +26,13 @@ std::string WrapperCallLine(const WrapperSyntax& syntax, const std::string& proc
 // Letters A-Z and a-z, digits and underscore, not starting with a digit: the only names that
 // go into script text, so that no name read from a file can change what the wrapper does.
 bool IsPlainIdentifier(const std::string& name);
+
+// Whether a plain identifier may be called in this syntax's wrapper: it is no reserved word of
+// the syntax, nor a standard routine that would leave the wrapper before its end.
+bool IsCallableName(const WrapperSyntax& syntax, const std::string& name);
+// Whether a plain identifier may stand as the unit in the first line: only where that line is
+// code does a reserved word change it.
+bool IsUsableUnitName(const WrapperSyntax& syntax, const std::string& name);
 
 // The name less every character of code 32 and below at both ends.
 std::string TrimBlanks(const std::string& text);
