@@ -317,6 +317,82 @@ TEST_F(RunEngineTest, ACountOfZeroOrLessWritesNoCallLineAndTheWrapperStillRuns) 
   }
 }
 
+// A start or end routine whose name is only blanks or control characters is called nowhere; an
+// end routine is called also without a start routine, and a start routine without an end one.
+TEST_F(RunEngineTest, BlankStartAndEndRoutinesGetNoLineAndEachGoesWithoutTheOther) {
+  SetUnits(ThreeUnits(0));
+  struct Case {
+    std::string start, end;
+    Lines wrapper;
+  };
+  const Case cases[] = {
+      {"   ", "", {"uses Unit1;", "procedure Zentrel5253; begin", "Test1;", "end;"}},
+      {std::string("\x01\x1f\t", 3), "\r\n ",
+       {"uses Unit1;", "procedure Zentrel5253; begin", "Test1;", "end;"}},
+      {"", "TearDown", {"uses Unit1;", "procedure Zentrel5253; begin", "Test1;", "TearDown;", "end;"}},
+      {" \x02", "TearDown", {"uses Unit1;", "procedure Zentrel5253; begin", "Test1;", "TearDown;", "end;"}},
+      {"Setup", "\x10", {"uses Unit1;", "procedure Zentrel5253; begin", "Setup;", "Test1;", "end;"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("start \"" + c.start + "\", end \"" + c.end + "\"");
+    form->actDeleteAll->Execute();
+    LoadRunList({{"Unit1", "Test1"}}, "Setup", "TearDown", "Unit1", "Unit1");
+    ASSERT_TRUE(form->StartProc() && form->EndProc());
+    // As a dropped routine of the host's list may be named: its lines are not trimmed.
+    form->StartProc()->ProcName = c.start;
+    form->EndProc()->ProcName = c.end;
+    samples.clear();
+    SampleAtEachStart();
+    ClickRun();
+    EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+    ASSERT_EQ(1u, samples.size());
+    EXPECT_EQ(c.wrapper, samples[0].tempLines);
+  }
+}
+
+// Every result but 1 means the log holds the run's record: 0 is not the only one.
+TEST_F(RunEngineTest, RunnerResultsOtherThanOneKeepTheLogBookkeeping) {
+  SetUnits(ThreeUnits(0));
+  LoadRunList({{"Unit1", "Test1", 1, 42}});
+  for (int result : {2, -1, INT_MAX, INT_MIN}) {
+    SCOPED_TRACE(result);
+    host.SetRunResult(result);
+    host.ClearJournal();
+    ClickRun();
+    EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+    const std::vector<testhost::LogRecord> records = host.LogRecords();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().id, TfrmZentrel::ItemOf(*form->dxTreeList1->Items(0)).TestID);
+    EXPECT_EQ(L"Test1", records.back().mainProcedure);
+    EXPECT_EQ(1, host.CallCount("IPTLogTable.Post"));
+  }
+}
+
+// The row double-clicked leads to its own record, wherever it stands.
+TEST_F(RunEngineTest, ADoubleClickOnALaterResultRowFindsThatRowsRecord) {
+  SetUnits(ThreeUnits(0));
+  LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}, {"Unit3", "Warn"}});
+  host.SetNextTestId(70);
+  ClickRun();
+  ASSERT_EQ(3, form->dxTreeList2->Count());
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(TfrmZentrel::ItemOf(*form->dxTreeList1->Items(i)).TestID);
+  EXPECT_EQ((std::vector<int32_t>{70, 71, 72}), ids);
+  const HWND results = form->dxTreeList2->ViewWindow();
+  for (int row : {1, 2, 0}) {
+    SCOPED_TRACE(row);
+    host.ClearJournal();
+    DoubleClick(results, CellPoint(results, row, 0));
+    Pump();
+    EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+    EXPECT_EQ((std::vector<std::string>{"IPTManager.Log", "IPTLog.Tests",
+                                        "IPTLogTable.Locate(Tests, N, I4:" + std::to_string(ids[row]) + ")",
+                                        "IPTManager.ShowPanel(Test Log)"}),
+              HostCalls());
+    EXPECT_EQ(std::optional<int>(ids[row]), host.TestsCurrentId());
+  }
+}
+
 TEST_F(RunEngineTest, ItemsWhoseUnitLeftTheProjectAreSkippedSilently) {
   SetUnits(ThreeUnits(0));
   LoadRunList({{"Unit1", "Test1"}, {"Gone", "Lost"}, {"Unit3", "Warn"}});
