@@ -6,15 +6,21 @@
 
 inline constexpr const char* WrapperRoutineName = "Zentrel5253";
 
+// A word of a script syntax that no name of the wrapper may be.
+struct SyntaxWord {
+  enum class Kind { Reserved, LeavingRoutine };  // a routine's name only: units may bear it
+  const char* text;
+  Kind kind = Kind::Reserved;
+};
+
 struct WrapperSyntax {
   const char* usesFormat;  // first line, %s: the item's unit
   const char* header;
   const char* separator;   // after each start, call and end routine name
   const char* last;
-  std::span<const char* const> reserved;  // words of the syntax, which no name may be
-  std::span<const char* const> leaving;   // standard routines that leave the wrapper early
-  bool caseSensitive;                     // how the syntax compares words
-  bool unitNamedInCode;                   // the first line names the unit in code, not in a comment
+  std::span<const SyntaxWord> words;
+  bool caseSensitive;    // how the syntax compares words
+  bool unitNamedInCode;  // the first line names the unit in code, not in a comment
 };
 
 // The syntax of a language code; none for a code the system writes no text for.
