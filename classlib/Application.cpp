@@ -74,9 +74,19 @@ void Application::ProcessMessages() {
   }
 }
 
+bool Application::TakeMessage(MSG& msg) {
+  // Taking a message converts its characters already: look first at whose it is.
+  MSG next;
+  if (!PeekMessageW(&next, nullptr, 0, 0, PM_NOREMOVE)) return false;
+  const bool wide = next.hwnd && IsWindowUnicode(next.hwnd);
+  if ((wide ? PeekMessageW : PeekMessageA)(&msg, next.hwnd, next.message, next.message, PM_REMOVE)) return true;
+  // Gone meanwhile (a sent message's handler took it): whatever comes next.
+  return PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+}
+
 bool Application::ProcessMessage() {
   MSG msg;
-  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (!TakeMessage(msg)) return false;
   if (msg.message == WM_QUIT) {
     // Left for the loop that owns the thread.
     PostQuitMessage(static_cast<int>(msg.wParam));
@@ -89,7 +99,11 @@ bool Application::ProcessMessage() {
 void Application::DispatchQueued(MSG& msg) {
   if (IsKeyMessage(msg)) return;
   TranslateMessage(&msg);
-  DispatchMessageA(&msg);
+  if (msg.hwnd && IsWindowUnicode(msg.hwnd)) {
+    DispatchMessageW(&msg);
+  } else {
+    DispatchMessageA(&msg);
+  }
 }
 
 void Application::ModuleUnloading() {

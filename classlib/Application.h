@@ -26,7 +26,11 @@ class Application {
   static void ProcessMessages();
   // One message, if any: false when the queue was empty.
   static bool ProcessMessage();
-  // What ProcessMessage does with a message it took from the queue.
+  // Removes the next waiting message of the thread, if any, with the A or W function that suits
+  // its window, so that a Unicode window's characters keep their code; false when none waits.
+  static bool TakeMessage(MSG& message);
+  // What ProcessMessage does with a message it took from the queue: dispatched, like it was
+  // taken, with the A or W function that suits its window.
   static void DispatchQueued(MSG& message);
 
   // Help: the application's help file, and the viewer a context is shown with. Tests replace

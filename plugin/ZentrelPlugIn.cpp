@@ -49,7 +49,7 @@ HRESULT Ignored() {
 // plug-in's window go through its key handling first. A quit message is dropped.
 void HandleWaitingMessages() {
   MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (classlib::Application::TakeMessage(message)) {
     if (message.message != WM_QUIT) classlib::Application::DispatchQueued(message);
   }
 }

@@ -68,6 +68,10 @@
 // 2 also without parentheses) log one error or warning; Runner.Result(n) (code 2 also
 // "Runner.Result n") sets the run's result; a routine call: "Name" or "Name()" in code 0,
 // "Name()" in code 1, "Name", "Name()", "Call Name" or "Call Name()" in code 2.
+// Words as the languages have them: no routine or unit name may be a reserved word of the
+// syntax (detail::ReservedWords; code 1 with case, the others without); such a word where a
+// statement stands is a syntax error, except that code 2's "Rem" starts a comment. Code 0's
+// standard routines Exit and Halt (any case) leave the routine and stop the run.
 //
 // IPTRunner.Run(unit, routine): every unit of the project is parsed first; a syntax error fails
 // the run (E_FAIL, "Unit12 (3): \";\" expected"), as do a first line that names no unit and a

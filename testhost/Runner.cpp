@@ -41,6 +41,11 @@ class Execution {
         case StatementKind::Call:
           Call(unit, s.text, depth);
           break;
+        case StatementKind::Exit:
+          return;
+        case StatementKind::Halt:
+          stopped_ = true;
+          return;
       }
     }
   }

@@ -42,7 +42,10 @@ std::vector<Token> Tokenize(const std::wstring& line, int language) {
     } else if (IsLetter(c)) {
       const size_t start = i;
       while (i < n && (IsLetter(line[i]) || IsDigit(line[i]))) ++i;
-      tokens.push_back({TokenKind::Name, line.substr(start, i - start)});
+      std::wstring name = line.substr(start, i - start);
+      // VBScript's Rem at the start of a statement makes the rest of the line a comment.
+      if (language == 2 && tokens.empty() && SameWord(name, L"Rem", false)) break;
+      tokens.push_back({TokenKind::Name, std::move(name)});
     } else if (IsDigit(c)) {
       long long value = 0;
       const size_t start = i;
@@ -85,11 +88,11 @@ std::vector<Token> Tokenize(const std::wstring& line, int language) {
   return tokens;
 }
 
-const std::vector<const wchar_t*>& ReservedWords(int language) {
-  static const std::vector<const wchar_t*> code0 = {L"begin", L"end", L"procedure", L"function", L"uses", L"var"};
-  static const std::vector<const wchar_t*> code1 = {L"function", L"var", L"return", L"if", L"else"};
-  static const std::vector<const wchar_t*> code2 = {L"Sub", L"End", L"Call", L"Function", L"Dim"};
-  return language == 0 ? code0 : language == 1 ? code1 : code2;
+bool SameReserved(const std::wstring& name, int language) {
+  for (const wchar_t* reserved : ReservedWords(language)) {
+    if (SameWord(name, reserved, language == 1)) return true;
+  }
+  return false;
 }
 
 // Reads one line's tokens from left to right.
@@ -118,9 +121,7 @@ class Cursor {
 
   std::optional<std::wstring> Name() {
     if (i_ >= tokens_.size() || tokens_[i_].kind != TokenKind::Name) return std::nullopt;
-    for (const wchar_t* reserved : ReservedWords(language_)) {
-      if (SameWord(tokens_[i_].text, reserved, language_ == 1)) return std::nullopt;
-    }
+    if (SameReserved(tokens_[i_].text, language_)) return std::nullopt;
     return tokens_[i_++].text;
   }
 
@@ -298,6 +299,9 @@ ParsedStatement ReadStatement(const std::vector<Token>& tokens, int language) {
     if (!name) c.Expected(L"a statement");
     s.text = *name;
     if (!c.Parentheses() && language == 1) c.Expected(L"\"()\"");
+    // Pascal's standard routines that leave the routine or stop the script.
+    if (language == 0 && SameWord(s.text, L"Exit", false)) s.kind = StatementKind::Exit;
+    if (language == 0 && SameWord(s.text, L"Halt", false)) s.kind = StatementKind::Halt;
   }
   const bool terminated = language != 2 && c.Symbol(L';');
   c.RequireEnd();
@@ -385,6 +389,39 @@ class Parser {
 };
 
 }  // namespace
+
+const std::vector<const wchar_t*>& ReservedWords(int language) {
+  // Pascal: reserved words, in any case.
+  static const std::vector<const wchar_t*> code0 = {
+      L"and", L"array", L"as", L"asm", L"begin", L"case", L"class", L"const", L"constructor", L"destructor",
+      L"dispinterface", L"div", L"do", L"downto", L"else", L"end", L"except", L"exports", L"file",
+      L"finalization", L"finally", L"for", L"function", L"goto", L"if", L"implementation", L"in", L"inherited",
+      L"initialization", L"inline", L"interface", L"is", L"label", L"library", L"mod", L"nil", L"not", L"object",
+      L"of", L"or", L"out", L"packed", L"procedure", L"program", L"property", L"raise", L"record", L"repeat",
+      L"resourcestring", L"set", L"shl", L"shr", L"string", L"then", L"threadvar", L"to", L"try", L"type",
+      L"unit", L"until", L"uses", L"var", L"while", L"with", L"xor"};
+  // JScript: keywords, future reserved words and the literals, with case.
+  static const std::vector<const wchar_t*> code1 = {
+      L"break", L"case", L"catch", L"continue", L"debugger", L"default", L"delete", L"do", L"else", L"finally",
+      L"for", L"function", L"if", L"in", L"instanceof", L"new", L"return", L"switch", L"this", L"throw", L"try",
+      L"typeof", L"var", L"void", L"while", L"with", L"abstract", L"boolean", L"byte", L"char", L"class",
+      L"const", L"double", L"enum", L"export", L"extends", L"final", L"float", L"goto", L"implements",
+      L"import", L"int", L"interface", L"long", L"native", L"package", L"private", L"protected", L"public",
+      L"short", L"static", L"super", L"synchronized", L"throws", L"transient", L"volatile", L"null", L"true",
+      L"false"};
+  // VBScript: reserved words, in any case.
+  static const std::vector<const wchar_t*> code2 = {
+      L"And", L"As", L"Boolean", L"ByRef", L"Byte", L"ByVal", L"Call", L"Case", L"Class", L"Const",
+      L"Currency", L"Debug", L"Dim", L"Do", L"Double", L"Each", L"Else", L"ElseIf", L"Empty", L"End",
+      L"EndIf", L"Enum", L"Eqv", L"Event", L"Exit", L"False", L"For", L"Function", L"Get", L"GoTo", L"If",
+      L"Imp", L"Implements", L"In", L"Integer", L"Is", L"Let", L"Like", L"Long", L"Loop", L"LSet", L"Me",
+      L"Mod", L"New", L"Next", L"Not", L"Nothing", L"Null", L"On", L"Option", L"Optional", L"Or",
+      L"ParamArray", L"Preserve", L"Private", L"Public", L"RaiseEvent", L"ReDim", L"Rem", L"Resume", L"RSet",
+      L"Select", L"Set", L"Shared", L"Single", L"Static", L"Stop", L"Sub", L"Then", L"To", L"True", L"Type",
+      L"TypeOf", L"Until", L"Variant", L"Wend", L"While", L"With", L"Xor"};
+  static const std::vector<const wchar_t*> none;
+  return language == 0 ? code0 : language == 1 ? code1 : language == 2 ? code2 : none;
+}
 
 Script ParseScript(const std::vector<std::wstring>& lines, int language) { return Parser(lines, language).Run(); }
 

@@ -7,7 +7,7 @@
 
 namespace testhost::detail {
 
-enum class StatementKind { Call, Error, Warning, Result };
+enum class StatementKind { Call, Error, Warning, Result, Exit, Halt };
 
 struct Statement {
   StatementKind kind;
@@ -38,6 +38,9 @@ Script ParseScript(const std::vector<std::wstring>& lines, int language);
 
 // The names of the routine headers among the lines, in order; lines that do not read are skipped.
 std::vector<std::wstring> FindRoutineNames(const std::vector<std::wstring>& lines, int language);
+
+// The words that no routine or unit name of the language may be.
+const std::vector<const wchar_t*>& ReservedWords(int language);
 
 // Routine names compare as the language does: code 1 with case, the others without.
 bool SameRoutine(const std::wstring& a, const std::wstring& b, int language);

@@ -4,6 +4,7 @@
 
 
 #include "classlib/Exceptions.h"
+#include "tests/RecordingWindow.h"
 
 using classlib::Bstr;
 using classlib::ComPtr;
@@ -101,33 +102,9 @@ TEST_F(DockFormTest, HelpContextFilterKeepsAnyValue) {
   }
 }
 
-// A window of the test's own that counts what reaches its window procedure.
-class CountingWindow {
- public:
-  CountingWindow() {
-    WNDCLASSA cls{};
-    cls.lpfnWndProc = Proc;
-    cls.hInstance = GetModuleHandleA(nullptr);
-    cls.lpszClassName = "ZentrelTestCountingWindow";
-    RegisterClassA(&cls);
-    window_ = CreateWindowA(cls.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, cls.hInstance, nullptr);
-    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&count_));
-  }
-  ~CountingWindow() { DestroyWindow(window_); }
-  HWND Handle() const { return window_; }
-  int Count() const { return count_; }
-
- private:
-  static LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_APP) ++*reinterpret_cast<int*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    return DefWindowProcA(window, msg, wParam, lParam);
-  }
-  HWND window_;
-  int count_ = 0;
-};
-
 TEST_F(DockFormTest, ProcessMessagesDispatchesEveryWaitingMessageAndDropsQuit) {
-  CountingWindow counting;
+  std::vector<testsupport::Received> log;
+  testsupport::RecordingWindow counting(false, log);
   ASSERT_NE(nullptr, counting.Handle());
   PostMessageA(counting.Handle(), WM_APP, 0, 0);
   PostQuitMessage(3);
@@ -136,6 +113,26 @@ TEST_F(DockFormTest, ProcessMessagesDispatchesEveryWaitingMessageAndDropsQuit) {
   EXPECT_EQ(2, counting.Count());
   MSG left;
   EXPECT_FALSE(PeekMessageA(&left, nullptr, 0, 0, PM_REMOVE)) << "message " << left.message << " left";
+}
+
+// The host's windows may be Unicode ones: a character outside the code page reaches them as it
+// was posted, and those of 8-bit windows stay 8-bit, in the order they came.
+TEST_F(DockFormTest, ProcessMessagesKeepsCharactersOfUnicodeAndAnsiWindows) {
+  std::vector<testsupport::Received> log;
+  testsupport::RecordingWindow wide(true, log), narrow(false, log);
+  ASSERT_TRUE(IsWindowUnicode(wide.Handle()));
+  ASSERT_FALSE(IsWindowUnicode(narrow.Handle()));
+  constexpr WPARAM han = 0x4E2D, eAcute = 0xE9;  // outside the code page; inside it
+  PostMessageW(wide.Handle(), WM_CHAR, han, 0);
+  PostMessageA(narrow.Handle(), WM_CHAR, eAcute, 0);
+  PostMessageW(wide.Handle(), WM_CHAR, eAcute, 0);
+  PostMessageW(narrow.Handle(), WM_APP, 7, 0);
+  EXPECT_EQ(S_OK, form->ProcessMessages());
+  const std::vector<testsupport::Received> expected = {{wide.Handle(), WM_CHAR, han},
+                                                       {narrow.Handle(), WM_CHAR, eAcute},
+                                                       {wide.Handle(), WM_CHAR, eAcute},
+                                                       {narrow.Handle(), WM_APP, 7}};
+  EXPECT_EQ(expected, log);
 }
 
 TEST_F(DockFormTest, NullResultPointerIsInvalidPointerAndNothingElse) {

@@ -3,6 +3,7 @@
 #include "tests/PlugInFixture.h"
 
 #include "classlib/Exceptions.h"
+#include "tests/RecordingWindow.h"
 
 using classlib::ComPtr;
 using namespace plugintest;
@@ -130,11 +131,21 @@ TEST_F(DockWindowTest, SetParentWindowFollowsTheParentRule) {
 }
 
 TEST_F(DockWindowTest, SetVisibleShowsOnceAndProcessesMessagesOnlyThen) {
+  // A message of a host window waits at each call: only the call that shows handles it, and a
+  // Unicode window's character arrives as it was posted.
+  std::vector<testsupport::Received> log;
+  testsupport::RecordingWindow hostWindow(true, log);
+  constexpr WPARAM han = 0x4E2D;
+  PostMessageW(hostWindow.Handle(), WM_CHAR, han, 0);
   EXPECT_EQ(S_OK, form->SetVisible(VARIANT_TRUE));
   ASSERT_EQ(1u, Clients().size());
   const HWND window = Clients()[0];
   EXPECT_TRUE(IsWindowVisible(window));
+  const std::vector<testsupport::Received> shown = {{hostWindow.Handle(), WM_CHAR, han}};
+  EXPECT_EQ(shown, log);
 
+  PostMessageW(hostWindow.Handle(), WM_APP, 1, 0);
+  EXPECT_EQ(S_OK, form->SetVisible(VARIANT_TRUE));
   EXPECT_EQ(S_OK, form->SetVisible(VARIANT_FALSE));
   EXPECT_TRUE(IsWindowVisible(window)) << "false hides nothing";
   VARIANT_BOOL visible = 7;
@@ -146,6 +157,9 @@ TEST_F(DockWindowTest, SetVisibleShowsOnceAndProcessesMessagesOnlyThen) {
   const auto before = Clients();
   EXPECT_EQ(S_OK, form->SetVisible(VARIANT_TRUE));
   EXPECT_EQ(before, Clients());
+  EXPECT_EQ(0, hostWindow.Count()) << "no call but the first processed messages";
+  EXPECT_EQ(S_OK, form->ProcessMessages());
+  EXPECT_EQ(1, hostWindow.Count()) << "the message waited all along";
 }
 
 TEST_F(DockWindowTest, DestroyFormTellsTheContainerAndLeavesNoWindow) {

@@ -103,7 +103,6 @@ TEST_F(PlugInObjectTest, DispatchAnswersFromIZentrelLibOnEveryDispatchRow) {
   ASSERT_EQ(S_OK, LoadTypeLib(path, library.Out()));
   ComPtr<ITypeInfo> reference;
   ASSERT_EQ(S_OK, library->GetTypeInfoOfGuid(zentrellib::IID_IZentrelLib, reference.Out()));
-  const ComPtr<IDispatch> target = Dispatch(zentrellib::IID_IZentrelLib);
 
   for (const auto& row : Rows) {
     if (!row.dispatch) continue;
@@ -138,26 +137,37 @@ TEST_F(PlugInObjectTest, DispatchAnswersFromIZentrelLibOnEveryDispatchRow) {
     EXPECT_EQ(DISP_E_UNKNOWNNAME, dispatch->GetIDsOfNames(IID_NULL, caption, 1, 0, &id));
     EXPECT_EQ(DISPID_UNKNOWN, id);
 
+    // No member can be invoked, whatever the flags (the property-put ones among them), and a
+    // failed call leaves the caller's result, exception and argument index as they were.
     struct InvokeCase {
       DISPID member;
       WORD flags;
-      WORD passed;
     };
     const InvokeCase invokes[] = {
-        {0, DISPATCH_METHOD, DISPATCH_METHOD},
-        {1, DISPATCH_PROPERTYGET, DISPATCH_PROPERTYGET},
-        {DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, DISPATCH_METHOD | DISPATCH_PROPERTYGET},
-        {1, DISPATCH_PROPERTYPUT, DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF},
-        {2, DISPATCH_PROPERTYPUTREF, DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF},
+        {0, DISPATCH_METHOD},
+        {1, DISPATCH_PROPERTYGET},
+        {DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET},
+        {1, DISPATCH_PROPERTYPUT},
+        {2, DISPATCH_PROPERTYPUTREF},
+        {3, DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF},
+        {DISPID_UNKNOWN, 0},
     };
     for (const InvokeCase& c : invokes) {
-      DISPPARAMS none{};
+      SCOPED_TRACE(std::to_string(c.member) + " " + std::to_string(c.flags));
+      classlib::Variant argument(7L);
+      DISPID named = DISPID_PROPERTYPUT;
+      DISPPARAMS params{&argument.Get(), &named, 1, (c.flags & DISPATCH_PROPERTYPUT) ? 1u : 0u};
       classlib::Variant result;
-      const HRESULT expected =
-          reference->Invoke(target.Get(), c.member, c.passed, &none, result.Out(), nullptr, nullptr);
-      EXPECT_TRUE(FAILED(expected));
-      EXPECT_EQ(expected, dispatch->Invoke(c.member, IID_NULL, 0, c.flags, &none, result.Out(), nullptr, nullptr))
-          << c.member << " " << c.flags;
+      EXCEPINFO exception{};
+      exception.wCode = 0x77;
+      UINT argumentError = 0x55;
+      EXPECT_EQ(DISP_E_MEMBERNOTFOUND,
+                dispatch->Invoke(c.member, IID_NULL, 0, c.flags, &params, result.Out(), &exception, &argumentError));
+      EXPECT_EQ(VT_EMPTY, result.Get().vt);
+      EXPECT_EQ(0x77, exception.wCode);
+      EXPECT_EQ(nullptr, exception.bstrDescription);
+      EXPECT_EQ(0x55u, argumentError);
+      EXPECT_EQ(VT_I4, argument.Get().vt) << "the arguments stay the caller's";
     }
   }
 }

@@ -317,6 +317,82 @@ TEST_F(RunEngineTest, ACountOfZeroOrLessWritesNoCallLineAndTheWrapperStillRuns) 
   }
 }
 
+// A start or end routine whose name is only blanks or control characters is called nowhere; an
+// end routine is called also without a start routine, and a start routine without an end one.
+TEST_F(RunEngineTest, BlankStartAndEndRoutinesGetNoLineAndEachGoesWithoutTheOther) {
+  SetUnits(ThreeUnits(0));
+  struct Case {
+    std::string start, end;
+    Lines wrapper;
+  };
+  const Case cases[] = {
+      {"   ", "", {"uses Unit1;", "procedure Zentrel5253; begin", "Test1;", "end;"}},
+      {std::string("\x01\x1f\t", 3), "\r\n ",
+       {"uses Unit1;", "procedure Zentrel5253; begin", "Test1;", "end;"}},
+      {"", "TearDown", {"uses Unit1;", "procedure Zentrel5253; begin", "Test1;", "TearDown;", "end;"}},
+      {" \x02", "TearDown", {"uses Unit1;", "procedure Zentrel5253; begin", "Test1;", "TearDown;", "end;"}},
+      {"Setup", "\x10", {"uses Unit1;", "procedure Zentrel5253; begin", "Setup;", "Test1;", "end;"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("start \"" + c.start + "\", end \"" + c.end + "\"");
+    form->actDeleteAll->Execute();
+    LoadRunList({{"Unit1", "Test1"}}, "Setup", "TearDown", "Unit1", "Unit1");
+    ASSERT_TRUE(form->StartProc() && form->EndProc());
+    // As a dropped routine of the host's list may be named: its lines are not trimmed.
+    form->StartProc()->ProcName = c.start;
+    form->EndProc()->ProcName = c.end;
+    samples.clear();
+    SampleAtEachStart();
+    ClickRun();
+    EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+    ASSERT_EQ(1u, samples.size());
+    EXPECT_EQ(c.wrapper, samples[0].tempLines);
+  }
+}
+
+// Every result but 1 means the log holds the run's record: 0 is not the only one.
+TEST_F(RunEngineTest, RunnerResultsOtherThanOneKeepTheLogBookkeeping) {
+  SetUnits(ThreeUnits(0));
+  LoadRunList({{"Unit1", "Test1", 1, 42}});
+  for (int result : {2, -1, INT_MAX, INT_MIN}) {
+    SCOPED_TRACE(result);
+    host.SetRunResult(result);
+    host.ClearJournal();
+    ClickRun();
+    EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+    const std::vector<testhost::LogRecord> records = host.LogRecords();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().id, TfrmZentrel::ItemOf(*form->dxTreeList1->Items(0)).TestID);
+    EXPECT_EQ(L"Test1", records.back().mainProcedure);
+    EXPECT_EQ(1, host.CallCount("IPTLogTable.Post"));
+  }
+}
+
+// The row double-clicked leads to its own record, wherever it stands.
+TEST_F(RunEngineTest, ADoubleClickOnALaterResultRowFindsThatRowsRecord) {
+  SetUnits(ThreeUnits(0));
+  LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}, {"Unit3", "Warn"}});
+  host.SetNextTestId(70);
+  ClickRun();
+  ASSERT_EQ(3, form->dxTreeList2->Count());
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(TfrmZentrel::ItemOf(*form->dxTreeList1->Items(i)).TestID);
+  EXPECT_EQ((std::vector<int32_t>{70, 71, 72}), ids);
+  const HWND results = form->dxTreeList2->ViewWindow();
+  for (int row : {1, 2, 0}) {
+    SCOPED_TRACE(row);
+    host.ClearJournal();
+    DoubleClick(results, CellPoint(results, row, 0));
+    Pump();
+    EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+    EXPECT_EQ((std::vector<std::string>{"IPTManager.Log", "IPTLog.Tests",
+                                        "IPTLogTable.Locate(Tests, N, I4:" + std::to_string(ids[row]) + ")",
+                                        "IPTManager.ShowPanel(Test Log)"}),
+              HostCalls());
+    EXPECT_EQ(std::optional<int>(ids[row]), host.TestsCurrentId());
+  }
+}
+
 TEST_F(RunEngineTest, ItemsWhoseUnitLeftTheProjectAreSkippedSilently) {
   SetUnits(ThreeUnits(0));
   LoadRunList({{"Unit1", "Test1"}, {"Gone", "Lost"}, {"Unit3", "Warn"}});
@@ -484,6 +560,78 @@ TEST_F(RunEngineTest, OnlyPlainIdentifiersReachTheScript) {
     EXPECT_FALSE(form->Running());
     EXPECT_EQ(0, form->UnitTree->Model().UpdateLockCount());
     EXPECT_EQ((std::vector<int>{0, 0}), Images(*form->dxTreeList1));
+  }
+}
+
+// Plain identifiers that are words of the project's syntax: as a call they would close, open or
+// leave the wrapper (code 0's Exit and Halt skip the end routine), or comment the call out
+// (code 2's Rem); as the unit only code 0's first line is code.
+struct WordCase {
+  int code;
+  RunItemSpec item;
+  const char* start;
+  const char* end;
+  const char* refused;  // the message, or none when the item runs
+};
+
+TEST_F(RunEngineTest, WordsOfTheProjectsSyntaxAreRefusedAsNames) {
+  const wchar_t* otherUnit[] = {L"Exit", L"function", L"Sub"};  // names that are no words there
+  const WordCase cases[] = {
+      {0, {"Unit1", "end"}, "", "", "Invalid routine name: end"},
+      {0, {"Unit1", "Begin"}, "", "", "Invalid routine name: Begin"},
+      {0, {"Unit1", "Exit"}, "Setup", "TearDown", "Invalid routine name: Exit"},
+      {0, {"Unit1", "HALT"}, "Setup", "TearDown", "Invalid routine name: HALT"},
+      {0, {"Unit1", "Test1"}, "uses", "TearDown", "Invalid routine name: uses"},
+      {0, {"Unit1", "Test1"}, "Setup", "exit", "Invalid routine name: exit"},
+      {0, {"begin", "Test1"}, "", "", "Invalid unit name: begin"},
+      {0, {"Exit", "Test1"}, "Setup", "TearDown", nullptr},
+      {1, {"Unit1", "return"}, "", "", "Invalid routine name: return"},
+      {1, {"Unit1", "Test1"}, "function", "", "Invalid routine name: function"},
+      {1, {"Unit1", "Return"}, "Setup", "TearDown", nullptr},
+      {1, {"function", "Test1"}, "", "", nullptr},
+      {2, {"Unit1", "Rem"}, "Setup", "TearDown", "Invalid routine name: Rem"},
+      {2, {"Unit1", "end"}, "", "", "Invalid routine name: end"},
+      {2, {"Unit1", "Test1"}, "", "Exit", "Invalid routine name: Exit"},
+      {2, {"Unit1", "Halt"}, "Setup", "TearDown", nullptr},
+      {2, {"Sub", "Test1"}, "", "", nullptr},
+  };
+  for (const WordCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " " + c.item.unitName + "." + c.item.procName + " " + c.start + " " + c.end);
+    host.SetLanguage(c.code);
+    // Return and Halt are plain names in codes 1 and 2; they warn, so that a run shows them called.
+    const std::vector<std::wstring> extra = c.code == 1 ? Routine(1, L"Return", 0, 1)
+                                            : c.code == 2 ? Routine(2, L"Halt", 0, 1)
+                                                          : std::vector<std::wstring>{};
+    UnitList units{{L"Unit1", Concat({Routine(c.code, L"Setup"), Routine(c.code, L"TearDown", 1),
+                                      Routine(c.code, L"Test1"), extra})},
+                   {otherUnit[c.code], Routine(c.code, L"Test1")}};
+    if (c.code == 0) units.push_back({L"begin", {}});
+    SetUnits(units);
+    form->actDeleteAll->Execute();
+    LoadRunList({c.item}, c.start, c.end);
+    host.ClearJournal();
+    shownErrors.clear();
+    ClickRun();
+    if (c.refused) {
+      EXPECT_EQ(std::vector<std::string>{c.refused}, shownErrors);
+      EXPECT_EQ(0, host.CallCount("IPTScriptEditor.AddLine"));
+      EXPECT_EQ(0, host.CallCount("IPTRunner.Run"));
+      EXPECT_EQ(0, form->dxTreeList2->Count());
+    } else {
+      EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+      EXPECT_EQ(1, host.CallCount("IPTRunner.Run"));
+      // The end routine logs an error, the routines Return and Halt a warning each.
+      const bool ended = *c.end != 0;
+      const bool warned = c.item.procName != "Test1";
+      EXPECT_EQ(std::vector<std::string>{ended ? "Failed" : warned ? "Passed with Warnings" : "Passed"},
+                Texts(*form->dxTreeList2, 1));
+      const TProcToRun& item = TfrmZentrel::ItemOf(*form->dxTreeList1->Items(0));
+      EXPECT_EQ(ended ? 1 : 0, item.Errors);
+      EXPECT_EQ(warned ? 1 : 0, item.Warnings);
+    }
+    EXPECT_EQ(1, host.CallCount("IPTUnits.Remove"));
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(0, form->UnitTree->Model().UpdateLockCount());
   }
 }
 

@@ -167,6 +167,71 @@ TEST_F(RunnerTest, MalformedWrappersFailWithADescriptionAndSendNothing) {
   EXPECT_FALSE(host.CurrentTestId());
 }
 
+// The words of the languages where a wrapper's call line stands: what a routine named like one
+// would make of the wrapper.
+TEST_F(RunnerTest, WordsOfTheLanguagesChangeWhatTheWrapperRuns) {
+  struct Case {
+    int language;
+    std::vector<std::wstring> calls;      // between the wrapper's header and its last line
+    std::vector<std::wstring> messages;   // what the run logged; none when it fails
+    std::string failure;                  // the run's error description, empty when it runs
+  };
+  const Case cases[] = {
+      // Exit leaves the routine it stands in, Halt the whole script.
+      {0, {L"Setup;", L"Exit;", L"TearDown;"}, {L"setup"}, ""},
+      {0, {L"Setup;", L"EXIT();", L"TearDown;"}, {L"setup"}, ""},
+      {0, {L"Setup;", L"Leaves;", L"TearDown;"}, {L"setup", L"teardown"}, ""},
+      {0, {L"Setup;", L"Halts;", L"TearDown;"}, {L"setup"}, ""},
+      {0, {L"Setup;", L"end;", L"TearDown;"}, {}, "Unit2 (5): a routine header expected"},
+      {0, {L"Setup;", L"Begin;"}, {}, "Unit2 (4): a statement expected but \"Begin\" found"},
+      {0, {L"uses;"}, {}, "Unit2 (3): a statement expected but \"uses\" found"},
+      {1, {L"Setup()", L"return()", L"TearDown()"}, {}, "Unit2 (4): a statement expected but \"return\" found"},
+      {1, {L"Setup()", L"Exit()", L"TearDown()"}, {L"setup", L"Unknown routine \"Exit\"", L"teardown"}, ""},
+      // Rem comments the rest of its line out: the call vanishes.
+      {2, {L"Setup", L"Rem", L"REM TearDown"}, {L"setup"}, ""},
+      {2, {L"Setup", L"End", L"TearDown"}, {}, "Unit2 (4): \"Sub\" expected but end of line found"},
+      {2, {L"Setup", L"Exit"}, {}, "Unit2 (4): a statement expected but \"Exit\" found"},
+  };
+  const std::vector<std::wstring> unit1[] = {
+      {L"procedure Setup; begin", L"Log.Warning('setup');", L"end;", L"procedure TearDown; begin",
+       L"Log.Warning('teardown');", L"end;", L"procedure Leaves; begin", L"Exit;", L"Log.Error('after exit');",
+       L"end;", L"procedure Halts; begin", L"Halt;", L"Log.Error('after halt');", L"end;"},
+      {L"function Setup() {", L"Log.Warning('setup')", L"}", L"function TearDown() {", L"Log.Warning('teardown')",
+       L"}"},
+      {L"Sub Setup", L"Log.Warning \"setup\"", L"End Sub", L"Sub TearDown", L"Log.Warning \"teardown\"", L"End Sub"}};
+  const std::vector<std::wstring> heads[] = {{L"uses Unit1;", L"procedure Zentrel5253; begin"},
+                                             {L"//USEUNIT Unit1", L"function Zentrel5253() {"},
+                                             {L"'USEUNIT Unit1", L"Sub Zentrel5253()"}};
+  const wchar_t* lasts[] = {L"end;", L"}", L"End Sub"};
+  Listen();
+  host.AddUnit(L"Unit1");
+  host.AddUnit(L"Unit2");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.language) + " " + classlib::ToAnsi(c.calls[1 % c.calls.size()]));
+    host.SetLanguage(c.language);
+    host.SetLines(L"Unit1", unit1[c.language]);
+    std::vector<std::wstring> wrapper = heads[c.language];
+    wrapper.insert(wrapper.end(), c.calls.begin(), c.calls.end());
+    wrapper.push_back(lasts[c.language]);
+    host.SetLines(L"Unit2", wrapper);
+    const size_t records = host.LogRecords().size();
+    int result = -1;
+    const HRESULT status = Run(L"Unit2", L"Zentrel5253", result);
+    if (!c.failure.empty()) {
+      EXPECT_EQ(E_FAIL, status);
+      EXPECT_EQ(c.failure, TakeErrorDescription());
+      EXPECT_EQ(records, host.LogRecords().size());
+      continue;
+    }
+    ASSERT_EQ(S_OK, status);
+    const std::vector<testhost::LogRecord> after = host.LogRecords();
+    ASSERT_EQ(records + 1, after.size());
+    std::vector<std::wstring> logged;
+    for (const testhost::LogMessage& m : after.back().messages) logged.push_back(m.text);
+    EXPECT_EQ(c.messages, logged);
+  }
+}
+
 TEST_F(RunnerTest, RunFailsForAMissingUnitOrProjectOrAMalformedOtherUnit) {
   host.AddUnit(L"Unit1", {L"procedure Test1;", L"begin", L"  Log.Eror('typo');", L"end;"});
   host.AddUnit(L"Unit2", {L"uses Unit1;", L"procedure Zentrel5253; begin", L"Test1;", L"end;"});
@@ -184,8 +249,8 @@ TEST_F(RunnerTest, RunFailsForAMissingUnitOrProjectOrAMalformedOtherUnit) {
 
 TEST_F(RunnerTest, CallsResolveAcrossUnitsAndUnknownOrRunawayCallsLogErrors) {
   host.SetLanguage(2);
-  host.AddUnit(L"Main", {L"Sub Test1", L"  Helper", L"  Missing", L"  Loop", L"End Sub", L"Sub Helper",
-                         L"  Log.Warning \"own unit first\"", L"End Sub", L"Sub Loop", L"  Call Loop()", L"End Sub"});
+  host.AddUnit(L"Main", {L"Sub Test1", L"  Helper", L"  Missing", L"  Again", L"End Sub", L"Sub Helper",
+                         L"  Log.Warning \"own unit first\"", L"End Sub", L"Sub Again", L"  Call Again()", L"End Sub"});
   host.AddUnit(L"Other", {L"Sub Helper", L"  Log.Error \"not this one\"", L"End Sub"});
   host.AddUnit(L"Run", {L"'USEUNIT Main", L"Sub Zentrel5253()", L"Test1", L"Helper", L"End Sub"});
   Listen();
@@ -198,7 +263,7 @@ TEST_F(RunnerTest, CallsResolveAcrossUnitsAndUnknownOrRunawayCallsLogErrors) {
   const auto records = host.LogRecords();
   ASSERT_EQ(1u, records.size());
   EXPECT_EQ(L"Unknown routine \"Missing\"", records[0].messages[1].text);
-  EXPECT_EQ(L"Calls nested more than 64 deep at Loop", records[0].messages[2].text);
+  EXPECT_EQ(L"Calls nested more than 64 deep at Again", records[0].messages[2].text);
   EXPECT_EQ(2, records[0].errors);
 }
 

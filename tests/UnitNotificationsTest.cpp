@@ -141,6 +141,13 @@ TEST_F(UnitNotificationsTest, ARemovedUnitLosesItsFirstNodeWithRoutinesAndItsIte
        L"Orders",
        {L"Orders()", L"Spare(Login)"},
        {}},
+      {"two nodes of the name with routines, another between: only the first goes",
+       {{L"Orders", true}, {L"Spare", true}, {L"Orders", true}},
+       {{"Orders", "Login"}, {"Spare", "Login"}},
+       {L"Orders"},
+       L"Orders",
+       {L"Spare(Login)", L"Orders(Login)"},
+       {2, 0}},
   };
   for (const RemovalCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@ zentrel_test(test_notify
   ${CMAKE_CURRENT_LIST_DIR}/DragAcrossProgramsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReentryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FreedMemoryGuard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MethodTableTest.cpp
   ${ZENTREL_MODULE_RESOURCES}
 )
 target_include_directories(test_notify PRIVATE ${CMAKE_BINARY_DIR}/plugin)

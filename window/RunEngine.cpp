@@ -30,8 +30,12 @@ const WrapperSyntax& ProjectSyntax() {
   return *syntax;
 }
 
+[[noreturn]] void RefuseName(const char* what, const std::string& name) {
+  throw Exception(std::string("Invalid ") + what + " name: " + name);
+}
+
 void RequireIdentifier(const std::string& name, const char* what) {
-  if (!IsPlainIdentifier(name)) throw Exception(std::string("Invalid ") + what + " name: " + name);
+  if (!IsPlainIdentifier(name)) RefuseName(what, name);
 }
 
 // A start or end routine is called only when its name is not blank.
@@ -148,6 +152,11 @@ void TfrmZentrel::WriteWrapper(IPTUnit* tempUnit, const WrapperCalls& calls) {
     OleCheck(ScriptEditor()->AddLine(tempUnit, Bstr(ToWide(line)).Get(), &ignored));
   };
   const WrapperSyntax& syntax = ProjectSyntax();
+  // A plain identifier may still be a word of the syntax, which is known only now.
+  if (!IsUsableUnitName(syntax, calls.unitName)) RefuseName("unit", calls.unitName);
+  for (const std::string* name : {&calls.procName, &calls.startName, &calls.endName}) {
+    if (!name->empty() && !IsCallableName(syntax, *name)) RefuseName("routine", *name);
+  }
   addLine(WrapperUsesLine(syntax, calls.unitName));
   addLine(ProjectSyntax().header);
   if (!calls.startName.empty()) addLine(WrapperCallLine(syntax, calls.startName));
