@@ -594,6 +594,10 @@ TEST_F(RunEngineTest, WordsOfTheProjectsSyntaxAreRefusedAsNames) {
       {2, {"Unit1", "Test1"}, "", "Exit", "Invalid routine name: Exit"},
       {2, {"Unit1", "Halt"}, "Setup", "TearDown", nullptr},
       {2, {"Sub", "Test1"}, "", "", nullptr},
+      // The wrapper's own name, as each syntax compares names.
+      {0, {"Unit1", "zentrel5253"}, "", "", "Invalid routine name: zentrel5253"},
+      {1, {"Unit1", "Test1"}, "Zentrel5253", "", "Invalid routine name: Zentrel5253"},
+      {2, {"Unit1", "Test1"}, "", "ZENTREL5253", "Invalid routine name: ZENTREL5253"},
   };
   for (const WordCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.code) + " " + c.item.unitName + "." + c.item.procName + " " + c.start + " " + c.end);

@@ -98,7 +98,10 @@ bool IsPlainIdentifier(const std::string& name) {
   return true;
 }
 
-bool IsCallableName(const WrapperSyntax& syntax, const std::string& name) { return !WordOf(syntax, name); }
+// The wrapper's own name would make the wrapper call itself without end.
+bool IsCallableName(const WrapperSyntax& syntax, const std::string& name) {
+  return !WordOf(syntax, name) && !SameWord(name, WrapperRoutineName, syntax.caseSensitive);
+}
 
 bool IsUsableUnitName(const WrapperSyntax& syntax, const std::string& name) {
   if (!syntax.unitNamedInCode) return true;

@@ -34,7 +34,8 @@ std::string WrapperCallLine(const WrapperSyntax& syntax, const std::string& proc
 bool IsPlainIdentifier(const std::string& name);
 
 // Whether a plain identifier may be called in this syntax's wrapper: it is no reserved word of
-// the syntax, nor a standard routine that would leave the wrapper before its end.
+// the syntax, nor a standard routine that would leave the wrapper before its end, nor the
+// wrapper's own name.
 bool IsCallableName(const WrapperSyntax& syntax, const std::string& name);
 // Whether a plain identifier may stand as the unit in the first line: only where that line is
 // code does a reserved word change it.
