@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -61,6 +62,23 @@ View<U> CutAtNul(View<U> s) {
 template <class U>
 U FoldUnit(U c) {
   return c >= 'a' && c <= 'z' ? static_cast<U>(c - 'a' + 'A') : c;
+}
+
+// Short texts are copied and compared in place: a call into the C library costs more here than
+// the few characters themselves (this file is built without turning such loops into calls).
+template <class U>
+U* Put(U* to, View<U> from) {
+  for (U c : from) *to++ = c;
+  return to;
+}
+
+template <class U>
+bool Equal(View<U> a, View<U> b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 template <class U>
@@ -208,7 +226,7 @@ class Arena {
   U* Take(size_t n) {
     if (n > left_) {
       const size_t size = std::max<size_t>(kBlock, n);
-      blocks_.push_back(std::make_unique<U[]>(size));
+      blocks_.push_back(std::make_unique_for_overwrite<U[]>(size));
       next_ = blocks_.back().get();
       left_ = size;
     }
@@ -216,11 +234,6 @@ class Arena {
     next_ += n;
     left_ -= n;
     return at;
-  }
-  View<U> Store(View<U> text) {
-    U* const at = Take(text.size());
-    std::copy(text.begin(), text.end(), at);
-    return {at, text.size()};
   }
   // Everything handed out is given up; the first block is kept for what comes next.
   void Reset() {
@@ -295,7 +308,7 @@ class NameTable {
 // The temporary file's bytes go out through this buffer.
 class Sink {
  public:
-  Sink(HANDLE file, bool swapBytes) : file_(file), swap_(swapBytes), buffer_(std::make_unique<char[]>(kSize)) {}
+  Sink(HANDLE file, bool swapBytes) : file_(file), swap_(swapBytes), buffer_(std::make_unique_for_overwrite<char[]>(kSize)) {}
 
   template <class U>
   void Put(View<U> text) {
@@ -372,14 +385,21 @@ class Lines final : public IniFile::Document {
   bool SectionExists(std::string_view section) override {
     const uint32_t found = Head(Units(CutAtNul(section), nameBuffer_));
     if (found == kNone) return false;
-    Focus(found);
-    // The key list that the private-profile functions give ends at its first empty name.
-    for (const Line& line : lines_) {
-      if (line.kind == LineKind::Key && line.hasValue && !line.Name().starts_with(U{';'})) {
-        return !line.Name().empty();
-      }
+    // The key list that the private-profile functions give ends at its first empty name. Only
+    // the lines up to the first key are looked at.
+    bool listed = false;
+    KeyRule rule;
+    auto decides = [&](const Line& line) {
+      if (!rule.Counts(line) || !line.hasValue || line.Name().starts_with(U{';'})) return false;
+      listed = !line.Name().empty();
+      return true;
+    };
+    if (found == current_) {
+      std::any_of(lines_.begin(), lines_.end(), decides);
+    } else {
+      EachLine(sections_[found].Text(), decides);
     }
-    return false;
+    return listed;
   }
 
   void EraseSection(std::string_view section) override {
@@ -406,53 +426,64 @@ class Lines final : public IniFile::Document {
     const View<U> key = Units(keyText, keyBuffer_);
     const View<U> value = Units(valueText, valueBuffer_);
     uint32_t target = FindSection(sectionText);
+    uint32_t* const freeSlot = target == kNone ? missed_ : nullptr;
     Line* existing = nullptr;
-    if (target != kNone) {
+    if (target == kNone) {
+      Leave();
+    } else {
       Focus(target);
       existing = FindLine(key);
     }
     // The existing line keeps the name as the file spells it.
     const View<U> name = existing ? existing->Name() : key;
-    const bool emptyName = name.empty();
-    Text<U>& content = build_;
-    content.assign(name).append(1, U{'='}).append(value);
-    const size_t contentEnd = content.size();
-    const Line probe = MakeLine(content, contentEnd);
-    if (probe.kind != LineKind::Key || probe.Name() != name) return false;
-    if (existing && existing->hasValue && existing->Value() == probe.Value()) return true;
+    // What follows "name=value": the old line's end (and blank lines), or the line end of the line
+    // it comes after (the file's own kind) and the blank lines behind that line.
+    size_t at = 0;
+    size_t keep = 0;
+    View<U> lineEnd(kLineEnd, 2), rest;
+    if (existing) {
+      lineEnd = existing->text.substr(existing->contentEnd);
+    } else if (target != kNone) {
+      auto last = std::find_if(lines_.rbegin(), lines_.rend(), [](const Line& l) { return l.kind != LineKind::Blank; });
+      at = static_cast<size_t>(lines_.rend() - last);
+      if (at > 0) {
+        const Line& before = lines_[at - 1];
+        const View<U> run = before.text.substr(before.contentEnd);
+        keep = FirstLineEnd(run);
+        if (keep > 0) lineEnd = run.substr(0, keep);
+        rest = run.substr(keep);
+      }
+    }
+    const size_t contentEnd = name.size() + 1 + value.size();
+    U* const text = scratch_.Take(contentEnd + lineEnd.size() + rest.size());
+    U* to = Put(text, name);
+    *to++ = U{'='};
+    Put(Put(Put(to, value), lineEnd), rest);
+    const Line line = MakeLine({text, contentEnd + lineEnd.size() + rest.size()}, contentEnd);
+    if (line.kind != LineKind::Key || !Equal(line.Name(), name)) return false;
+    if (existing && existing->hasValue && Equal(existing->Value(), line.Value())) return true;
 
     if (target == kNone) {
       const View<U> section = Units(sectionText, nameBuffer_);
-      Leave();
-      Text<U>& header = headerBuffer_;
-      header.assign(1, U{'['}).append(section).append({U{']'}, U{'\r'}, U{'\n'}});
-      const Line headerLine = MakeLine(scratch_.Store(header), header.size() - 2);
-      target = AddSection(headerLine.Name());
+      U* const header = scratch_.Take(section.size() + 4);
+      *header = U{'['};
+      Put(Put(header + 1, section), View<U>(kHeaderEnd, 3));
+      const Line headerLine = MakeLine({header, section.size() + 4}, section.size() + 2);
+      target = AddSection(headerLine.Name(), freeSlot);
       current_ = target;
       lines_.push_back(headerLine);
+      at = 1;
     }
     if (existing) {
-      // Keep the line end (and the blank lines) that followed the old line.
-      content.append(existing->text.substr(existing->contentEnd));
-      *existing = MakeLine(scratch_.Store(content), contentEnd);
+      *existing = line;
     } else {
-      // After the section's last line that is not blank, taking over the blank lines behind it.
-      auto last = std::find_if(lines_.rbegin(), lines_.rend(), [](const Line& l) { return l.kind != LineKind::Blank; });
-      const auto at = static_cast<size_t>(lines_.rend() - last);
       if (at > 0) {
         Line& before = lines_[at - 1];
-        const View<U> run = before.text.substr(before.contentEnd);
-        const size_t keep = FirstLineEnd(run);
-        if (keep > 0) content.append(run.substr(0, keep));  // the file's own kind of line end
-        else content.append({U{'\r'}, U{'\n'}});
-        content.append(run.substr(keep));
         before.text = before.text.substr(0, before.contentEnd + keep);
-      } else {
-        content.append({U{'\r'}, U{'\n'}});
       }
-      lines_.insert(lines_.begin() + static_cast<ptrdiff_t>(at), MakeLine(scratch_.Store(content), contentEnd));
+      lines_.insert(lines_.begin() + static_cast<ptrdiff_t>(at), line);
       // Only blank lines follow the new one, so no indexed line moves.
-      if (++keyCount_ > kDirectSearch && !emptyName) {
+      if (++keyCount_ > kDirectSearch && !name.empty()) {
         if (keyCount_ == kDirectSearch + 1) {
           IndexKeys();
         } else {
@@ -463,7 +494,7 @@ class Lines final : public IniFile::Document {
       }
     }
     // Whether a key with an empty name counts depends on the keys before it.
-    if (emptyName) IndexKeys();
+    if (name.empty()) IndexKeys();
     dirty_ = true;
     changed_ = true;
     return true;
@@ -477,7 +508,7 @@ class Lines final : public IniFile::Document {
     if (!line || !line->hasValue) return std::nullopt;
     if constexpr (std::is_same_v<U, char>) {
       if (encoding_ == Encoding::Ansi) return CopyEntry(line->Value());
-      answer_ = AnsiAnswer(Widen(line->Value(), CP_UTF8));
+      answer_ = AnsiAnswer(Utf8Value(line->Value()));
     } else {
       answer_ = AnsiAnswer(line->Value());
     }
@@ -506,6 +537,7 @@ class Lines final : public IniFile::Document {
   enum class LineKind : uint8_t { Blank, Header, Key, DroppedKey };
   static constexpr uint32_t kNone = UINT32_MAX;
   static constexpr U kLineEnd[2] = {U{'\r'}, U{'\n'}};
+  static constexpr U kHeaderEnd[3] = {U{']'}, U{'\r'}, U{'\n'}};
 
   struct Section {
     const U* text = nullptr;  // its lines, the header first (the part before the first header has none)
@@ -539,6 +571,20 @@ class Lines final : public IniFile::Document {
   }
   auto LineName() const {
     return [this](uint32_t i) { return lines_[i].Name(); };
+  }
+
+  // The system decodes the whole file, and where a character is cut short by the file's end it
+  // takes the rest of the file for it: a value is decoded with what follows it in the file.
+  // Three line ends stand for what follows further from the end; a cut character ends at them.
+  std::wstring Utf8Value(View<U> value) const {
+    const U* const end = content_.data() + content_.size();
+    const bool inFile = value.data() >= content_.data() && value.data() + value.size() <= end;
+    const size_t left = inFile ? static_cast<size_t>(end - (value.data() + value.size())) : 3;
+    const std::string_view after = left < 3 ? std::string_view(value.data() + value.size(), left) : "\n\n\n";
+    std::wstring all = Widen(std::string(value).append(after), CP_UTF8);
+    const std::wstring rest = Widen(after, CP_UTF8);
+    if (all.ends_with(rest)) all.resize(all.size() - rest.size());
+    return all;
   }
 
   // Names and values from the caller, in the file's encoding; as they stand for 8-bit files.
@@ -620,21 +666,23 @@ class Lines final : public IniFile::Document {
     for (uint32_t i = 0; i < sections_.size(); ++i) Index(i);
   }
 
-  uint32_t AddSection(View<U> name) {
+  // `slot`, when given, is where the look-up that found no section of this name ended.
+  uint32_t AddSection(View<U> name, uint32_t* slot) {
     const auto index = static_cast<uint32_t>(sections_.size());
     Section& added = sections_.emplace_back();
     added.name = name.data();
     added.nameLen = static_cast<uint32_t>(name.size());
-    Index(index);
+    Index(index, slot);
     return index;
   }
 
   // Makes the section the first of its name, or the last of the sections of its name.
-  void Index(uint32_t index) {
+  void Index(uint32_t index, uint32_t* knownSlot = nullptr) {
     Section& section = sections_[index];
     section.last = index;
     section.first = true;
-    uint32_t& slot = names_.Slot(section.Name(), SectionName());
+    uint32_t& slot = knownSlot ? *knownSlot : names_.Slot(section.Name(), SectionName());
+    missed_ = nullptr;
     if (slot == 0) {
       slot = index + 1;
       names_.Filled();
@@ -651,19 +699,23 @@ class Lines final : public IniFile::Document {
   // The first section of that name, unless the name's sections were erased.
   // Readers and writers go through a file section after section: the one after the last one
   // found is tried before the table.
+  // When none is found, `missed_` is the name's slot, for a section of that name made next.
   uint32_t Head(View<U> name) {
     for (uint32_t i = near_; i < sections_.size() && i < near_ + 2; ++i) {
       const Section& candidate = sections_[i];
       if (candidate.first && !candidate.erased && SameName(candidate.Name(), name)) return near_ = i;
     }
-    const uint32_t slot = names_.Slot(name, SectionName());
-    if (slot == 0 || sections_[slot - 1].erased) return kNone;
+    uint32_t& slot = names_.Slot(name, SectionName());
+    if (slot == 0 || sections_[slot - 1].erased) {
+      missed_ = &slot;
+      return kNone;
+    }
     return near_ = slot - 1;
   }
 
   // Callers ask for one section several times in a row: the last one found is kept at hand.
   uint32_t FindSection(std::string_view trimmedName) {
-    if (lastFound_ && trimmedName == lastName_) return lastIndex_;
+    if (lastFound_ && Equal(trimmedName, std::string_view(lastName_))) return lastIndex_;
     const uint32_t found = Head(Units(trimmedName, nameBuffer_));
     if (found == kNone) return kNone;
     lastFound_ = true;
@@ -676,15 +728,17 @@ class Lines final : public IniFile::Document {
   void Focus(uint32_t index) {
     if (current_ == index) return;
     Leave();
+    // A section of many lines gets its room at once, not twice over while it grows.
     const View<U> text = sections_[index].Text();
-    size_t pos = 0;
-    while (pos < text.size()) {
-      const size_t start = pos;
-      while (pos < text.size() && !IsLineEnd(text[pos])) ++pos;
-      const size_t contentEnd = pos - start;
-      while (pos < text.size() && IsLineEnd(text[pos])) ++pos;
-      lines_.push_back(MakeLine(text.substr(start, pos - start), contentEnd));
+    if (text.size() > 4096) {
+      size_t lines = 0;
+      for (size_t i = 0; i < text.size(); ++i) lines += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+      lines_.reserve(lines + 2);
     }
+    EachLine(text, [&](const Line& line) {
+      lines_.push_back(line);
+      return false;
+    });
     current_ = index;
     IndexKeys();
   }
@@ -702,8 +756,8 @@ class Lines final : public IniFile::Document {
       U* const text = blocks_.Take(size);
       U* to = text;
       for (size_t i = 0; i < lines_.size(); ++i) {
-        if (i > 0 && !IsLineEnd(lines_[i - 1].text.back())) to = std::copy_n(kLineEnd, 2, to);
-        to = std::copy(lines_[i].text.begin(), lines_[i].text.end(), to);
+        if (i > 0 && !IsLineEnd(lines_[i - 1].text.back())) to = Put(to, View<U>(kLineEnd, 2));
+        to = Put(to, lines_[i].text);
       }
       // The header stays the first line, so its name moves along with it.
       if (section.nameLen > 0) section.name = text + (section.name - lines_[0].text.data());
@@ -720,21 +774,41 @@ class Lines final : public IniFile::Document {
     scratch_.Reset();
   }
 
+  // Calls `visit` with each line of the text until it answers true.
+  template <class Visit>
+  static void EachLine(View<U> text, const Visit& visit) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+      const size_t start = pos;
+      while (pos < text.size() && !IsLineEnd(text[pos])) ++pos;
+      const size_t contentEnd = pos - start;
+      while (pos < text.size() && IsLineEnd(text[pos])) ++pos;
+      if (visit(MakeLine(text.substr(start, pos - start), contentEnd))) return;
+    }
+  }
+
   // A key line with nothing before its "=" is passed over when the key before it in the section
   // has an empty name too, as the private-profile functions do.
+  struct KeyRule {
+    bool seen = false, previousEmpty = false;
+    // Whether the line, in its section's order, is a key that counts.
+    bool Counts(const Line& line) {
+      if (line.kind != LineKind::Key && line.kind != LineKind::DroppedKey) return false;
+      if (line.startsWithEquals && seen && previousEmpty) return false;
+      seen = true;
+      previousEmpty = line.Name().empty();
+      return true;
+    }
+  };
+
   void IndexKeys() {
     keys_.Clear();
     keyCount_ = 0;
-    const Line* previous = nullptr;
+    KeyRule rule;
     for (Line& line : lines_) {
       if (line.kind != LineKind::Key && line.kind != LineKind::DroppedKey) continue;
-      if (line.startsWithEquals && previous && previous->Name().empty()) {
-        line.kind = LineKind::DroppedKey;
-        continue;
-      }
-      line.kind = LineKind::Key;
-      previous = &line;
-      ++keyCount_;
+      line.kind = rule.Counts(line) ? LineKind::Key : LineKind::DroppedKey;
+      keyCount_ += line.kind == LineKind::Key;
     }
     if (keyCount_ <= kDirectSearch) return;
     for (uint32_t i = 0; i < lines_.size(); ++i) {
@@ -774,10 +848,11 @@ class Lines final : public IniFile::Document {
   Arena<U> scratch_;  // lines written since the section was taken apart
 
   uint32_t near_ = 0;  // the section last found
+  uint32_t* missed_ = nullptr;
   bool lastFound_ = false;
   std::string lastName_;
   uint32_t lastIndex_ = 0;
-  Text<U> nameBuffer_, keyBuffer_, valueBuffer_, build_, headerBuffer_;
+  Text<U> nameBuffer_, keyBuffer_, valueBuffer_;
   std::string answer_;
 };
 
@@ -902,14 +977,16 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   section = Trim(CutAtNul(section));
   key = Trim(CutAtNul(key));
   value = Trim(CutAtNul(value));
-  auto hasLineEnd = [](std::string_view s) { return std::any_of(s.begin(), s.end(), IsLineEnd<char>); };
+  auto hasLineEnd = [](std::string_view s) { return std::any_of(s.begin(), s.end(), [](char c) { return IsLineEnd(c); }); };
   if (hasLineEnd(section) || hasLineEnd(key) || hasLineEnd(value)) RaiseWriteError();
   Load();
   if (!document_->Write(section, key, value)) RaiseWriteError();
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
-  WriteString(section, key, std::to_string(value));
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  WriteString(section, key, std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
