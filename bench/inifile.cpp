@@ -20,49 +20,15 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "classlib/Exceptions.h"
 #include "classlib/IniFile.h"
-
-namespace {
-
-// Heap in use and its peak, counted for every allocation of the program.
-std::atomic<size_t> inUse{0}, peak{0};
-
-void* Allocate(size_t size) {
-  void* block = std::malloc(size + 16);
-  if (!block) throw std::bad_alloc();
-  *static_cast<size_t*>(block) = size;
-  const size_t now = inUse += size;
-  size_t seen = peak;
-  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-  }
-  return static_cast<char*>(block) + 16;
-}
-
-void Free(void* p) {
-  if (!p) return;
-  void* block = static_cast<char*>(p) - 16;
-  inUse -= *static_cast<size_t*>(block);
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Free(p); }
-void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, size_t) noexcept { Free(p); }
-void operator delete[](void* p, size_t) noexcept { Free(p); }
+#include "tests/HeapCount.h"
 
 namespace {
 
@@ -75,14 +41,6 @@ double Seconds(const std::function<void()>& work) {
   work();
   QueryPerformanceCounter(&end);
   return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-// The most heap that the work took above what was in use before it.
-size_t PeakOf(const std::function<void()>& work) {
-  const size_t before = inUse;
-  peak = before;
-  work();
-  return peak - before;
 }
 
 double Median(std::vector<double> values) {
@@ -246,9 +204,9 @@ Figures Measure(const std::string& folder, int n, int runs, bool utf16) {
   f.rawWrite = Median(rawWrites);
   f.read = Median(reads);
   f.save = Median(saves);
-  f.readHeap = PeakOf([&] { const Read read = ReadAll(path); });
+  f.readHeap = heap::Peak([&] { const Read read = ReadAll(path); });
   Read read = ReadAll(path);
-  f.saveHeap = PeakOf([&] { SaveAll(path, read); });
+  f.saveHeap = heap::Peak([&] { SaveAll(path, read); });
   DeleteFileA(path.c_str());
   return f;
 }

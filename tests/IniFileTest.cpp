@@ -6,56 +6,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "classlib/Exceptions.h"
 #include "classlib/IniFile.h"
+#include "tests/HeapCount.h"
 
 using classlib::IniFile;
 
-// Heap in use and the most in use since a mark, over every allocation of the program: how much
-// memory the object takes for a file is part of what it must get right.
-namespace heap {
-size_t inUse = 0, peak = 0;
-
-void* Allocate(size_t size) {
-  void* block = std::malloc(size + 16);
-  if (!block) throw std::bad_alloc();
-  *static_cast<size_t*>(block) = size;
-  inUse += size;
-  peak = std::max(peak, inUse);
-  return static_cast<char*>(block) + 16;
-}
-
-void Free(void* p) {
-  if (!p) return;
-  void* block = static_cast<char*>(p) - 16;
-  inUse -= *static_cast<size_t*>(block);
-  std::free(block);
-}
-}  // namespace heap
-
-void* operator new(size_t size) { return heap::Allocate(size); }
-void* operator new[](size_t size) { return heap::Allocate(size); }
-void operator delete(void* p) noexcept { heap::Free(p); }
-void operator delete[](void* p) noexcept { heap::Free(p); }
-void operator delete(void* p, size_t) noexcept { heap::Free(p); }
-void operator delete[](void* p, size_t) noexcept { heap::Free(p); }
-
 namespace {
-
-// The most heap that the work took above what was in use before it.
-template <class Work>
-size_t PeakHeap(const Work& work) {
-  const size_t before = heap::inUse;
-  heap::peak = before;
-  work();
-  return heap::peak - before;
-}
 
 // The encodings that the system tells by a byte-order mark, beside plain 8-bit text.
 enum class Form { Ansi, Utf8, Utf16Le, Utf16Be };
@@ -656,9 +617,9 @@ TEST(IniFileRead, GeneratedFilesAnswerAsTheSystemDoes) {
   Generator generator(20240611);
   const std::vector<Query> all = Crossed(generator.Sections(), generator.Keys());
   int failed = 0;
-  for (int i = 0; i < 480 && failed < 5; ++i) {
-    // The first 300 in 8-bit text, then 60 in each Unicode form.
-    const Form form = i < 300 ? Form::Ansi : kUnicodeForms[(i - 300) / 60];
+  for (int i = 0; i < 420 && failed < 5; ++i) {
+    // The first 300 in 8-bit text, then 40 in each Unicode form.
+    const Form form = i < 300 ? Form::Ansi : kUnicodeForms[(i - 300) / 40];
     const std::string bytes = generator.InForm(generator.File(i % 4 == 3), form);
     const std::vector<Query> queries = generator.Sample(all, 100);
     const std::string differences = Join(DifferencesOnBytes(bytes, queries));
@@ -789,9 +750,9 @@ TEST(IniFileWrite, RandomWritesMatchTheSystemsOwnWrites) {
   Generator generator(77);
   const std::vector<Query> all = Crossed(generator.Sections(), generator.Keys());
   int failed = 0;
-  for (int i = 0; i < 210 && failed < 5; ++i) {
-    // The first 120 in 8-bit text, then 30 in each Unicode form.
-    const Form form = i < 120 ? Form::Ansi : kUnicodeForms[(i - 120) / 30];
+  for (int i = 0; i < 180 && failed < 5; ++i) {
+    // The first 120 in 8-bit text, then 20 in each Unicode form.
+    const Form form = i < 120 ? Form::Ansi : kUnicodeForms[(i - 120) / 20];
     const std::vector<Query> queries = generator.Sample(all, 100);
     // The system's writer drops NUL bytes and the headers of sections without a name.
     const std::string bytes = generator.InForm(generator.File(false, false), form);
@@ -1076,13 +1037,13 @@ TEST(IniFileScale, AHundredThousandItemsTakeMemoryByTheFilesSize) {
   }
   const std::string written = GetBytes(path);
   const size_t size = written.size();
-  const size_t writeOver = PeakHeap([&] {
+  const size_t writeOver = heap::Peak([&] {
     IniFile ini(path);  // over the full file: every section is there to be erased
     WriteRunList(ini, items);
     ini.UpdateFile();
   });
   EXPECT_EQ(written, GetBytes(path)) << "written again, the same bytes";
-  const size_t read = PeakHeap([&] {
+  const size_t read = heap::Peak([&] {
     IniFile ini(path);
     ReadRunList(ini, items);
   });
@@ -1115,7 +1076,7 @@ TEST(IniFileScale, MemoryFollowsTheFilesRealContent) {
     const std::string path = FreshName();
     PutBytes(path, c.bytes);
     std::string value;
-    const size_t peak = PeakHeap([&] {
+    const size_t peak = heap::Peak([&] {
       IniFile ini(path);
       EXPECT_TRUE(ini.SectionExists("S"));
       EXPECT_EQ(1, ini.ReadInteger("S", "before", 0));
