@@ -858,8 +858,8 @@ class Lines final : public IniFile::Document {
 
 // The encoding as the private-profile functions tell it. Windows itself reads a file that begins
 // with a UTF-8 byte-order mark as 8-bit text, mark and all, so that its first line is no header;
-// this follows the functions that these tests compare against, which drop the mark and read
-// UTF-8.
+// this follows Wine's functions, which drop the mark and read UTF-8: the first section is not
+// lost and the text reads as its characters.
 std::unique_ptr<IniFile::Document> MakeDocument(std::string bytes) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::make_unique<Lines<char>>(std::move(bytes), 3, Encoding::Utf8);

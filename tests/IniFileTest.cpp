@@ -387,6 +387,8 @@ TEST(IniFileRead, HandMadeFilesAnswerAsTheSystemDoes) {
 
 // Files whose characters the code page lacks, broken encodings and bare byte-order marks. The
 // system's ANSI functions give a look-alike or "?" for such characters and find no name by it.
+// UTF-8 files follow Wine's functions, compared with here, which drop the mark and read UTF-8;
+// Windows reads the mark as 8-bit text, so that the first line of such a file is no header.
 TEST(IniFileRead, UnicodeFilesAnswerAsTheSystemDoes) {
   const std::wstring outside =
       L"[S]\r\nlatin=\u0100b\u0101\r\ncjk=\u4E2D\u6587\r\npair=a\xD834\xDD1E b\r\nlone=\xD800x\r\n"
