@@ -3,8 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "classlib/Exceptions.h"
 
@@ -15,59 +19,107 @@ namespace {
 // The private-profile functions hand the value to a buffer of this size.
 constexpr size_t kValueBuffer = 2048;
 
+template <class U>
+using View = std::basic_string_view<U>;
+template <class U>
+using Text = std::basic_string<U>;
+
 // What the private-profile functions take for white space: ^Z too (old DOS files end with it).
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1a';
+template <class U>
+bool IsSpace(U c) {
+  return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1a;
 }
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+template <class U>
+bool IsLineEnd(U c) {
+  return c == '\r' || c == '\n';
+}
 
-std::string_view Trim(std::string_view s) {
+template <class U>
+View<U> Trim(View<U> s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
+// A plain loop: names and values are short, and the C library's search is a call per use.
+template <class U>
+size_t Find(View<U> s, U c) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == c) return i;
+  }
+  return View<U>::npos;
+}
+
 // Names and values pass the private-profile functions as C strings.
-std::string_view CutAtNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+template <class U>
+View<U> CutAtNul(View<U> s) {
+  return s.substr(0, Find(s, U{}));
+}
 
 // Names match without regard to the case of ASCII letters only; that is what the
 // private-profile functions do, whatever the code page.
-std::string Fold(std::string_view s) {
-  std::string folded(s);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folded;
+template <class U>
+U FoldUnit(U c) {
+  return c >= 'a' && c <= 'z' ? static_cast<U>(c - 'a' + 'A') : c;
 }
 
-bool FoldedEquals(std::string_view name, std::string_view folded) {
-  if (name.size() != folded.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != folded[i]) return false;
+// Short texts are copied and compared in place: a call into the C library costs more here than
+// the few characters themselves (this file is built without turning such loops into calls).
+template <class U>
+U* Put(U* to, View<U> from) {
+  for (U c : from) *to++ = c;
+  return to;
+}
+
+template <class U>
+bool Equal(View<U> a, View<U> b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
   }
   return true;
 }
 
+template <class U>
+bool SameName(View<U> a, View<U> b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && FoldUnit(a[i]) != FoldUnit(b[i])) return false;
+  }
+  return true;
+}
+
+template <class U>
+uint32_t NameHash(View<U> name) {
+  uint32_t hash = 2166136261u;
+  for (U c : name) hash = (hash ^ static_cast<uint32_t>(std::make_unsigned_t<U>(FoldUnit(c)))) * 16777619u;
+  // The low bits pick the slot; mixed, so that names that differ in one digit spread.
+  hash ^= hash >> 16;
+  hash *= 0x85ebca6bu;
+  hash ^= hash >> 13;
+  hash *= 0xc2b2ae35u;
+  return hash ^ (hash >> 16);
+}
+
 // Sections with no more keys than this are searched line by line: as quick as a hash look-up
-// and no index to build and keep for each of the many small sections of a run list.
+// and no index to build for each of the many small sections of a run list.
 constexpr uint32_t kDirectSearch = 16;
 
-// How the private-profile functions copy a value or a default into the caller's buffer: one
-// pair of matching quotes goes; when the quoted text is longer than the buffer, the cut text
-// keeps its end and only the opening quote goes; at exactly the buffer's length the cut also
-// takes the last character.
-std::string CopyEntry(std::string_view value) {
+// How the private-profile functions copy a value into the caller's buffer: one pair of matching
+// quotes goes; when the quoted text is longer than the buffer, the cut text keeps its end and
+// only the opening quote goes; at exactly the buffer's length the cut also takes the last
+// character.
+template <class U>
+View<U> CopyEntry(View<U> value) {
   bool quoted = false;
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
     quoted = true;
     value.remove_prefix(1);
   }
-  std::string copy(value.substr(0, kValueBuffer - 1));
-  if (quoted && kValueBuffer >= value.size()) copy.pop_back();
+  View<U> copy = value.substr(0, kValueBuffer - 1);
+  if (quoted && kValueBuffer >= value.size()) copy.remove_suffix(1);
   return copy;
 }
 
@@ -120,9 +172,708 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
 }
 
 // The length of the first line end in a run of line-end characters.
-size_t FirstLineEnd(std::string_view run) {
-  if (run.starts_with("\r\n")) return 2;
+template <class U>
+size_t FirstLineEnd(View<U> run) {
+  if (run.size() >= 2 && run[0] == '\r' && run[1] == '\n') return 2;
   return run.empty() ? 0 : 1;
+}
+
+// The name of a header line, "[" up to the last "]" of the line; none for any other line.
+template <class U>
+std::optional<View<U>> HeaderName(View<U> content) {
+  if (content.empty() || content.front() != '[') return std::nullopt;
+  const size_t close = content.rfind(']');
+  if (close == View<U>::npos || close == 0) return std::nullopt;
+  return CutAtNul(Trim(content.substr(1, close - 1)));
+}
+
+// The encodings that the private-profile functions tell by a byte-order mark.
+enum class Encoding : uint8_t { Ansi, Utf8, Utf16Le, Utf16Be };
+
+// Text in the system's code page, the caller's side of every name and value.
+std::wstring Widen(std::string_view text, UINT codePage) {
+  std::wstring wide;
+  if (text.empty()) return wide;
+  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  wide.resize(static_cast<size_t>(n));
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string Narrow(std::wstring_view wide, UINT codePage) {
+  std::string text;
+  if (wide.empty()) return text;
+  const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  text.resize(static_cast<size_t>(n));
+  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr,
+                      nullptr);
+  return text;
+}
+
+// What the ANSI private-profile functions give for a value they hold as UTF-16: the code page's
+// own character, a look-alike, or "?"; never more than the buffer takes.
+std::string AnsiAnswer(std::wstring_view value) {
+  std::string answer = Narrow(CopyEntry(value), CP_ACP);
+  if (answer.size() > kValueBuffer - 1) answer.resize(kValueBuffer - 1);
+  return answer;
+}
+
+// Memory for text that lines refer to: blocks that never move, handed out in order.
+template <class U>
+class Arena {
+ public:
+  U* Take(size_t n) {
+    if (n > left_) {
+      const size_t size = std::max<size_t>(kBlock, n);
+      blocks_.push_back(std::make_unique_for_overwrite<U[]>(size));
+      next_ = blocks_.back().get();
+      left_ = size;
+    }
+    U* const at = next_;
+    next_ += n;
+    left_ -= n;
+    return at;
+  }
+  // Everything handed out is given up; the first block is kept for what comes next.
+  void Reset() {
+    if (blocks_.empty()) return;
+    blocks_.resize(1);
+    next_ = blocks_[0].get();
+    left_ = kBlock;
+  }
+
+ private:
+  static constexpr size_t kBlock = (1 << 16) / sizeof(U);
+  std::vector<std::unique_ptr<U[]>> blocks_;
+  U* next_ = nullptr;
+  size_t left_ = 0;
+};
+
+// An open-addressing hash table of entry numbers, found by a name that folds like the
+// private-profile functions' names. The caller says what the name of an entry is; each slot
+// keeps its name's hash beside it, so that a look-up reads a name only where the hash matches.
+template <class U>
+class NameTable {
+ public:
+  // The entry of that name (its number + 1), or the empty slot (0) where it would go. The
+  // reference is good until the next Filled.
+  template <class NameOf>
+  uint32_t& Slot(View<U> name, const NameOf& nameOf) {
+    if (slots_.empty()) slots_.resize(16);
+    const uint32_t hash = NameHash(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Entry& slot = slots_[i];
+      if (slot.entry == 0) {
+        slot.hash = hash;
+        return slot.entry;
+      }
+      if (slot.hash == hash && SameName(nameOf(slot.entry - 1), name)) return slot.entry;
+    }
+  }
+  // Called when an empty slot was given an entry.
+  void Filled() {
+    if (++count_ * 2 <= slots_.size()) return;
+    std::vector<Entry> old(slots_.size() * 2);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Entry& entry : old) {
+      if (entry.entry == 0) continue;
+      size_t i = entry.hash & mask;
+      while (slots_[i].entry != 0) i = (i + 1) & mask;
+      slots_[i] = entry;
+    }
+  }
+  void Clear() {
+    slots_ = {};
+    count_ = 0;
+  }
+  // Room for that many entries without growing.
+  void Reserve(size_t entries) {
+    size_t size = 16;
+    while (size < entries * 2) size *= 2;
+    if (count_ == 0 && size > slots_.size()) slots_.resize(size);
+  }
+
+ private:
+  struct Entry {
+    uint32_t entry = 0;
+    uint32_t hash = 0;
+  };
+  std::vector<Entry> slots_;
+  size_t count_ = 0;
+};
+
+// The temporary file's bytes go out through this buffer.
+class Sink {
+ public:
+  Sink(HANDLE file, bool swapBytes) : file_(file), swap_(swapBytes), buffer_(std::make_unique_for_overwrite<char[]>(kSize)) {}
+
+  template <class U>
+  void Put(View<U> text) {
+    const char* bytes = reinterpret_cast<const char*>(text.data());
+    size_t left = text.size() * sizeof(U);
+    while (left > 0 && !failed_) {
+      if (used_ == kSize) Flush();
+      const size_t n = std::min(left, kSize - used_);
+      char* const to = buffer_.get() + used_;
+      std::memcpy(to, bytes, n);
+      if (sizeof(U) == 2 && swap_) {
+        for (size_t i = 0; i + 1 < n; i += 2) std::swap(to[i], to[i + 1]);
+      }
+      used_ += n;
+      bytes += n;
+      left -= n;
+    }
+  }
+  bool Flush() {
+    size_t done = 0;
+    while (done < used_ && !failed_) {
+      DWORD written = 0;
+      if (!WriteFile(file_, buffer_.get() + done, static_cast<DWORD>(used_ - done), &written, nullptr) ||
+          written == 0) {
+        failed_ = true;
+      }
+      done += written;
+    }
+    used_ = 0;
+    return !failed_;
+  }
+
+ private:
+  static constexpr size_t kSize = 1 << 20;  // even: a UTF-16 unit never spans two buffers
+  HANDLE file_;
+  bool swap_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+// The file's lines, kept as the text of each section. The one section in use is also held as
+// its lines, so that memory follows the file's size and each section is taken apart only while
+// it is asked about or written.
+class IniFile::Document {
+ public:
+  virtual ~Document() = default;
+  virtual bool SectionExists(std::string_view section) = 0;
+  virtual void EraseSection(std::string_view section) = 0;
+  // False when the key would not read back as itself. Names and value come trimmed.
+  virtual bool Write(std::string_view section, std::string_view key, std::string_view value) = 0;
+  // The value as the ANSI private-profile functions give it, good until the next call; none for
+  // a missing key.
+  virtual std::optional<std::string_view> Read(std::string_view section, std::string_view key) = 0;
+  virtual bool Changed() const = 0;
+  virtual void Saved() = 0;
+  // Writes the whole file; false when the system refused a write.
+  virtual bool Save(HANDLE file) = 0;
+};
+
+namespace {
+
+template <class U>
+class Lines final : public IniFile::Document {
+ public:
+  // The text that comes before `start` is the byte-order mark; it is written back as it was.
+  Lines(Text<U> content, size_t start, Encoding encoding)
+      : content_(std::move(content)), start_(start), encoding_(encoding) {
+    Parse();
+  }
+
+  bool SectionExists(std::string_view section) override {
+    const uint32_t found = Head(Units(CutAtNul(section), nameBuffer_));
+    if (found == kNone) return false;
+    // The key list that the private-profile functions give ends at its first empty name. Only
+    // the lines up to the first key are looked at.
+    bool listed = false;
+    KeyRule rule;
+    auto decides = [&](const Line& line) {
+      if (!rule.Counts(line) || !line.hasValue || line.Name().starts_with(U{';'})) return false;
+      listed = !line.Name().empty();
+      return true;
+    };
+    if (found == current_) {
+      std::any_of(lines_.begin(), lines_.end(), decides);
+    } else {
+      EachLine(sections_[found].Text(), decides);
+    }
+    return listed;
+  }
+
+  void EraseSection(std::string_view section) override {
+    const View<U> name = Units(CutAtNul(section), nameBuffer_);
+    const uint32_t head = Head(name);
+    if (head == kNone) return;
+    if (current_ != kNone && SameName(sections_[current_].Name(), name)) Leave();
+    for (uint32_t i = head;;) {
+      Section& erased = sections_[i];
+      changed_ = changed_ || i != 0 || erased.size != 0;
+      erased.text = nullptr;
+      erased.size = 0;
+      erased.erased = i != 0;  // the part before the first header stays, emptied
+      const uint32_t next = std::exchange(erased.next, 0);
+      if (next == 0) break;
+      i = next;
+    }
+    // The name's slot keeps its emptied first section until a section of that name is made again.
+    sections_[head].last = head;
+    lastFound_ = false;
+  }
+
+  bool Write(std::string_view sectionText, std::string_view keyText, std::string_view valueText) override {
+    const View<U> key = Units(keyText, keyBuffer_);
+    const View<U> value = Units(valueText, valueBuffer_);
+    uint32_t target = FindSection(sectionText);
+    uint32_t* const freeSlot = target == kNone ? missed_ : nullptr;
+    Line* existing = nullptr;
+    if (target == kNone) {
+      Leave();
+    } else {
+      Focus(target);
+      existing = FindLine(key);
+    }
+    // The existing line keeps the name as the file spells it.
+    const View<U> name = existing ? existing->Name() : key;
+    // What follows "name=value": the old line's end (and blank lines), or the line end of the line
+    // it comes after (the file's own kind) and the blank lines behind that line.
+    size_t at = 0;
+    size_t keep = 0;
+    View<U> lineEnd(kLineEnd, 2), rest;
+    if (existing) {
+      lineEnd = existing->text.substr(existing->contentEnd);
+    } else if (target != kNone) {
+      auto last = std::find_if(lines_.rbegin(), lines_.rend(), [](const Line& l) { return l.kind != LineKind::Blank; });
+      at = static_cast<size_t>(lines_.rend() - last);
+      if (at > 0) {
+        const Line& before = lines_[at - 1];
+        const View<U> run = before.text.substr(before.contentEnd);
+        keep = FirstLineEnd(run);
+        if (keep > 0) lineEnd = run.substr(0, keep);
+        rest = run.substr(keep);
+      }
+    }
+    const size_t contentEnd = name.size() + 1 + value.size();
+    U* const text = scratch_.Take(contentEnd + lineEnd.size() + rest.size());
+    U* to = Put(text, name);
+    *to++ = U{'='};
+    Put(Put(Put(to, value), lineEnd), rest);
+    const Line line = MakeLine({text, contentEnd + lineEnd.size() + rest.size()}, contentEnd);
+    if (line.kind != LineKind::Key || !Equal(line.Name(), name)) return false;
+    if (existing && existing->hasValue && Equal(existing->Value(), line.Value())) return true;
+
+    if (target == kNone) {
+      const View<U> section = Units(sectionText, nameBuffer_);
+      U* const header = scratch_.Take(section.size() + 4);
+      *header = U{'['};
+      Put(Put(header + 1, section), View<U>(kHeaderEnd, 3));
+      const Line headerLine = MakeLine({header, section.size() + 4}, section.size() + 2);
+      target = AddSection(headerLine.Name(), freeSlot);
+      current_ = target;
+      lines_.push_back(headerLine);
+      at = 1;
+    }
+    if (existing) {
+      *existing = line;
+    } else {
+      if (at > 0) {
+        Line& before = lines_[at - 1];
+        before.text = before.text.substr(0, before.contentEnd + keep);
+      }
+      lines_.insert(lines_.begin() + static_cast<ptrdiff_t>(at), line);
+      // Only blank lines follow the new one, so no indexed line moves.
+      if (++keyCount_ > kDirectSearch && !name.empty()) {
+        if (keyCount_ == kDirectSearch + 1) {
+          IndexKeys();
+        } else {
+          uint32_t& slot = keys_.Slot(name, LineName());
+          slot = static_cast<uint32_t>(at) + 1;
+          keys_.Filled();
+        }
+      }
+    }
+    // Whether a key with an empty name counts depends on the keys before it.
+    if (name.empty()) IndexKeys();
+    dirty_ = true;
+    changed_ = true;
+    return true;
+  }
+
+  std::optional<std::string_view> Read(std::string_view section, std::string_view key) override {
+    const uint32_t found = FindSection(section);
+    if (found == kNone) return std::nullopt;
+    Focus(found);
+    const Line* line = FindLine(Units(key, keyBuffer_));
+    if (!line || !line->hasValue) return std::nullopt;
+    if constexpr (std::is_same_v<U, char>) {
+      if (encoding_ == Encoding::Ansi) return CopyEntry(line->Value());
+      answer_ = AnsiAnswer(Utf8Value(line->Value()));
+    } else {
+      answer_ = AnsiAnswer(line->Value());
+    }
+    return answer_;
+  }
+
+  bool Changed() const override { return changed_; }
+  void Saved() override { changed_ = false; }
+
+  bool Save(HANDLE file) override {
+    Leave();
+    Sink sink(file, encoding_ == Encoding::Utf16Be);
+    sink.Put(View<U>(content_).substr(0, start_));
+    bool lineEnded = true;
+    for (const Section& section : sections_) {
+      if (section.erased || section.size == 0) continue;
+      // Only the file's old last line lacks a line end; something may follow it now.
+      if (!lineEnded) sink.Put(View<U>(kLineEnd, 2));
+      sink.Put(section.Text());
+      lineEnded = IsLineEnd(section.text[section.size - 1]);
+    }
+    return sink.Flush();
+  }
+
+ private:
+  enum class LineKind : uint8_t { Blank, Header, Key, DroppedKey };
+  static constexpr uint32_t kNone = UINT32_MAX;
+  static constexpr U kLineEnd[2] = {U{'\r'}, U{'\n'}};
+  static constexpr U kHeaderEnd[3] = {U{']'}, U{'\r'}, U{'\n'}};
+
+  struct Section {
+    const U* text = nullptr;  // its lines, the header first (the part before the first header has none)
+    uint32_t size = 0;
+    const U* name = nullptr;  // in its header
+    uint32_t nameLen = 0;
+    uint32_t next = 0;  // the next section of the same name; 0: none
+    uint32_t last = 0;  // in the first section of a name: the last one of that name
+    bool erased = false;
+    bool first = false;  // the first section of its name, where reading looks
+
+    View<U> Text() const { return {text, size}; }
+    View<U> Name() const { return {name, nameLen}; }
+  };
+
+  struct Line {
+    View<U> text;  // with the line end that followed it
+    uint32_t contentEnd = 0;
+    uint32_t nameOff = 0, nameLen = 0;
+    uint32_t valueOff = 0, valueLen = 0;
+    LineKind kind = LineKind::Blank;
+    bool hasValue = false;
+    bool startsWithEquals = false;
+
+    View<U> Name() const { return {text.data() + nameOff, nameLen}; }
+    View<U> Value() const { return {text.data() + valueOff, valueLen}; }
+  };
+
+  auto SectionName() const {
+    return [this](uint32_t i) { return sections_[i].Name(); };
+  }
+  auto LineName() const {
+    return [this](uint32_t i) { return lines_[i].Name(); };
+  }
+
+  // The system decodes the whole file, and where a character is cut short by the file's end it
+  // takes the rest of the file for it: a value is decoded with what follows it in the file.
+  // Three line ends stand for what follows further from the end; a cut character ends at them.
+  std::wstring Utf8Value(View<U> value) const {
+    const U* const end = content_.data() + content_.size();
+    const bool inFile = value.data() >= content_.data() && value.data() + value.size() <= end;
+    const size_t left = inFile ? static_cast<size_t>(end - (value.data() + value.size())) : 3;
+    const std::string_view after = left < 3 ? std::string_view(value.data() + value.size(), left) : "\n\n\n";
+    std::wstring all = Widen(std::string(value).append(after), CP_UTF8);
+    const std::wstring rest = Widen(after, CP_UTF8);
+    if (all.ends_with(rest)) all.resize(all.size() - rest.size());
+    return all;
+  }
+
+  // Names and values from the caller, in the file's encoding; as they stand for 8-bit files.
+  View<U> Units(std::string_view ansi, Text<U>& buffer) const {
+    if constexpr (std::is_same_v<U, char>) {
+      if (encoding_ == Encoding::Ansi) return ansi;
+      buffer = Narrow(Widen(ansi, CP_ACP), CP_UTF8);
+    } else {
+      buffer = Widen(ansi, CP_ACP);
+    }
+    return buffer;
+  }
+
+  // Classifies one line as the private-profile functions read it: a header is "[" up to the last
+  // "]" of the line; any other line that is not blank is a key, its value after the first "=".
+  static Line MakeLine(View<U> text, size_t contentEnd) {
+    Line line;
+    line.text = text;
+    line.contentEnd = static_cast<uint32_t>(contentEnd);
+    const View<U> content = Trim(text.substr(0, contentEnd));
+    if (content.empty()) return line;
+    // One pass finds the "=" and whether a NUL cuts a name or value short.
+    size_t equals = View<U>::npos;
+    bool nul = false;
+    for (size_t i = 0; i < content.size(); ++i) {
+      if (content[i] == '=' && equals == View<U>::npos) equals = i;
+      nul = nul || content[i] == U{};
+    }
+    auto place = [&](View<U> part, uint32_t& off, uint32_t& len) {
+      if (nul) part = CutAtNul(part);
+      off = static_cast<uint32_t>(part.data() - text.data());
+      len = static_cast<uint32_t>(part.size());
+    };
+    if (const auto name = HeaderName(content)) {
+      line.kind = LineKind::Header;
+      place(*name, line.nameOff, line.nameLen);
+      return line;
+    }
+    line.kind = LineKind::Key;
+    if (equals == View<U>::npos) {
+      place(content, line.nameOff, line.nameLen);
+      return line;
+    }
+    line.startsWithEquals = equals == 0;
+    line.hasValue = true;
+    place(Trim(content.substr(0, equals)), line.nameOff, line.nameLen);
+    place(Trim(content.substr(equals + 1)), line.valueOff, line.valueLen);
+    return line;
+  }
+
+  // Finds the sections: one pass that looks only at where each line starts and whether it is a
+  // header.
+  void Parse() {
+    const View<U> all(content_);
+    sections_.emplace_back();
+    size_t pos = start_;
+    size_t sectionStart = start_;
+    while (pos < all.size()) {
+      const size_t lineStart = pos;
+      while (pos < all.size() && !IsLineEnd(all[pos])) ++pos;
+      const View<U> content = Trim(all.substr(lineStart, pos - lineStart));
+      while (pos < all.size() && IsLineEnd(all[pos])) ++pos;
+      if (content.empty() || content.front() != '[') continue;
+      const auto name = HeaderName(content);
+      if (!name) continue;
+      Section& before = sections_.back();
+      before.text = all.data() + sectionStart;
+      before.size = static_cast<uint32_t>(lineStart - sectionStart);
+      sectionStart = lineStart;
+      Section& header = sections_.emplace_back();
+      header.name = name->data();
+      header.nameLen = static_cast<uint32_t>(name->size());
+    }
+    Section& lastOne = sections_.back();
+    lastOne.text = all.data() + sectionStart;
+    lastOne.size = static_cast<uint32_t>(all.size() - sectionStart);
+    // The names once all are known: the table is made at its size at once.
+    names_.Reserve(sections_.size());
+    for (uint32_t i = 0; i < sections_.size(); ++i) Index(i);
+  }
+
+  // `slot`, when given, is where the look-up that found no section of this name ended.
+  uint32_t AddSection(View<U> name, uint32_t* slot) {
+    const auto index = static_cast<uint32_t>(sections_.size());
+    Section& added = sections_.emplace_back();
+    added.name = name.data();
+    added.nameLen = static_cast<uint32_t>(name.size());
+    Index(index, slot);
+    return index;
+  }
+
+  // Makes the section the first of its name, or the last of the sections of its name.
+  void Index(uint32_t index, uint32_t* knownSlot = nullptr) {
+    Section& section = sections_[index];
+    section.last = index;
+    section.first = true;
+    uint32_t& slot = knownSlot ? *knownSlot : names_.Slot(section.Name(), SectionName());
+    missed_ = nullptr;
+    if (slot == 0) {
+      slot = index + 1;
+      names_.Filled();
+    } else if (Section& head = sections_[slot - 1]; head.erased) {
+      head.first = false;
+      slot = index + 1;
+    } else {
+      section.first = false;
+      sections_[head.last].next = index;
+      head.last = index;
+    }
+  }
+
+  // The first section of that name, unless the name's sections were erased.
+  // Readers and writers go through a file section after section: the one after the last one
+  // found is tried before the table.
+  // When none is found, `missed_` is the name's slot, for a section of that name made next.
+  uint32_t Head(View<U> name) {
+    for (uint32_t i = near_; i < sections_.size() && i < near_ + 2; ++i) {
+      const Section& candidate = sections_[i];
+      if (candidate.first && !candidate.erased && SameName(candidate.Name(), name)) return near_ = i;
+    }
+    uint32_t& slot = names_.Slot(name, SectionName());
+    if (slot == 0 || sections_[slot - 1].erased) {
+      missed_ = &slot;
+      return kNone;
+    }
+    return near_ = slot - 1;
+  }
+
+  // Callers ask for one section several times in a row: the last one found is kept at hand.
+  uint32_t FindSection(std::string_view trimmedName) {
+    if (lastFound_ && Equal(trimmedName, std::string_view(lastName_))) return lastIndex_;
+    const uint32_t found = Head(Units(trimmedName, nameBuffer_));
+    if (found == kNone) return kNone;
+    lastFound_ = true;
+    lastName_.assign(trimmedName);
+    lastIndex_ = found;
+    return found;
+  }
+
+  // Takes the section apart into its lines, unless it is the one in use already.
+  void Focus(uint32_t index) {
+    if (current_ == index) return;
+    Leave();
+    // A section of many lines gets its room at once, not twice over while it grows.
+    const View<U> text = sections_[index].Text();
+    if (text.size() > 4096) {
+      size_t lines = 0;
+      for (size_t i = 0; i < text.size(); ++i) lines += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+      lines_.reserve(lines + 2);
+    }
+    EachLine(text, [&](const Line& line) {
+      lines_.push_back(line);
+      return false;
+    });
+    current_ = index;
+    IndexKeys();
+  }
+
+  // Puts the section in use back together as one text, when it was written to.
+  void Leave() {
+    if (current_ == kNone) return;
+    if (dirty_) {
+      Section& section = sections_[current_];
+      size_t size = 0;
+      for (size_t i = 0; i < lines_.size(); ++i) {
+        size += lines_[i].text.size();
+        if (i > 0 && !IsLineEnd(lines_[i - 1].text.back())) size += 2;
+      }
+      U* const text = blocks_.Take(size);
+      U* to = text;
+      for (size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0 && !IsLineEnd(lines_[i - 1].text.back())) to = Put(to, View<U>(kLineEnd, 2));
+        to = Put(to, lines_[i].text);
+      }
+      // The header stays the first line, so its name moves along with it.
+      if (section.nameLen > 0) section.name = text + (section.name - lines_[0].text.data());
+      section.text = text;
+      section.size = static_cast<uint32_t>(size);
+      dirty_ = false;
+    }
+    current_ = kNone;
+    // A section of many lines gives its room back.
+    if (lines_.capacity() > 4096) lines_ = {};
+    lines_.clear();
+    keys_.Clear();
+    keyCount_ = 0;
+    scratch_.Reset();
+  }
+
+  // Calls `visit` with each line of the text until it answers true.
+  template <class Visit>
+  static void EachLine(View<U> text, const Visit& visit) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+      const size_t start = pos;
+      while (pos < text.size() && !IsLineEnd(text[pos])) ++pos;
+      const size_t contentEnd = pos - start;
+      while (pos < text.size() && IsLineEnd(text[pos])) ++pos;
+      if (visit(MakeLine(text.substr(start, pos - start), contentEnd))) return;
+    }
+  }
+
+  // A key line with nothing before its "=" is passed over when the key before it in the section
+  // has an empty name too, as the private-profile functions do.
+  struct KeyRule {
+    bool seen = false, previousEmpty = false;
+    // Whether the line, in its section's order, is a key that counts.
+    bool Counts(const Line& line) {
+      if (line.kind != LineKind::Key && line.kind != LineKind::DroppedKey) return false;
+      if (line.startsWithEquals && seen && previousEmpty) return false;
+      seen = true;
+      previousEmpty = line.Name().empty();
+      return true;
+    }
+  };
+
+  void IndexKeys() {
+    keys_.Clear();
+    keyCount_ = 0;
+    KeyRule rule;
+    for (Line& line : lines_) {
+      if (line.kind != LineKind::Key && line.kind != LineKind::DroppedKey) continue;
+      line.kind = rule.Counts(line) ? LineKind::Key : LineKind::DroppedKey;
+      keyCount_ += line.kind == LineKind::Key;
+    }
+    if (keyCount_ <= kDirectSearch) return;
+    for (uint32_t i = 0; i < lines_.size(); ++i) {
+      if (lines_[i].kind != LineKind::Key) continue;
+      uint32_t& slot = keys_.Slot(lines_[i].Name(), LineName());
+      if (slot != 0) continue;  // the first key of a name is the one that counts
+      slot = i + 1;
+      keys_.Filled();
+    }
+  }
+
+  Line* FindLine(View<U> key) {
+    if (keyCount_ > kDirectSearch) {
+      const uint32_t slot = keys_.Slot(key, LineName());
+      return slot == 0 ? nullptr : &lines_[slot - 1];
+    }
+    for (Line& line : lines_) {
+      if (line.kind == LineKind::Key && SameName(line.Name(), key)) return &line;
+    }
+    return nullptr;
+  }
+
+  Text<U> content_;  // the file as read, in its encoding
+  size_t start_;
+  Encoding encoding_;
+  bool changed_ = false;
+  std::vector<Section> sections_;  // in file order; section 0 is the part before the first header
+  NameTable<U> names_;             // the first section of each name
+  Arena<U> blocks_;                // the texts of sections written to
+
+  // The section in use.
+  uint32_t current_ = kNone;
+  bool dirty_ = false;
+  std::vector<Line> lines_;
+  NameTable<U> keys_;  // the first line of each key, for a section of many keys
+  uint32_t keyCount_ = 0;
+  Arena<U> scratch_;  // lines written since the section was taken apart
+
+  uint32_t near_ = 0;  // the section last found
+  uint32_t* missed_ = nullptr;
+  bool lastFound_ = false;
+  std::string lastName_;
+  uint32_t lastIndex_ = 0;
+  Text<U> nameBuffer_, keyBuffer_, valueBuffer_;
+  std::string answer_;
+};
+
+// The encoding as the private-profile functions tell it. Windows itself reads a file that begins
+// with a UTF-8 byte-order mark as 8-bit text, mark and all, so that its first line is no header;
+// this follows Wine's functions, which drop the mark and read UTF-8: the first section is not
+// lost and the text reads as its characters.
+std::unique_ptr<IniFile::Document> MakeDocument(std::string bytes) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.starts_with("\xEF\xBB\xBF")) return std::make_unique<Lines<char>>(std::move(bytes), 3, Encoding::Utf8);
+  if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
+    const bool big = byte(0) == 0xFE;
+    // A last byte that is half a character reads as no character of the code page.
+    std::wstring units((bytes.size() + 1) / 2, L'\xFFFD');
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      units[i / 2] = static_cast<wchar_t>(big ? byte(i) << 8 | byte(i + 1) : byte(i + 1) << 8 | byte(i));
+    }
+    bytes = {};
+    return std::make_unique<Lines<wchar_t>>(std::move(units), 1, big ? Encoding::Utf16Be : Encoding::Utf16Le);
+  }
+  return std::make_unique<Lines<char>>(std::move(bytes), 0, Encoding::Ansi);
 }
 
 class FileHandle {
@@ -172,128 +923,13 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
   }
 }
 
+IniFile::~IniFile() = default;
+
 void IniFile::RaiseWriteError() const { throw Exception("Unable to write to " + fileName_); }
-
-// Classifies one line as the private-profile functions read it: a header is "[" up to the last
-// "]" of the line; any other line that is not blank is a key, its value after the first "=".
-IniFile::Line IniFile::MakeLine(std::string_view text, size_t contentEnd) {
-  Line line;
-  line.text = text;
-  line.contentEnd = static_cast<uint32_t>(contentEnd);
-  const std::string_view all(line.text);
-  const std::string_view content = Trim(all.substr(0, contentEnd));
-  if (content.empty()) return line;
-  auto place = [&](std::string_view part, uint32_t& off, uint32_t& len) {
-    part = CutAtNul(part);
-    off = static_cast<uint32_t>(part.data() - line.text.data());
-    len = static_cast<uint32_t>(part.size());
-  };
-  if (content.front() == '[') {
-    const size_t close = content.rfind(']');
-    if (close != std::string_view::npos && close > 0) {
-      line.kind = LineKind::Header;
-      place(Trim(content.substr(1, close - 1)), line.nameOff, line.nameLen);
-      return line;
-    }
-  }
-  line.kind = LineKind::Key;
-  const size_t equals = content.find('=');
-  if (equals == std::string_view::npos) {
-    place(content, line.nameOff, line.nameLen);
-    return line;
-  }
-  line.startsWithEquals = equals == 0;
-  line.hasValue = true;
-  place(Trim(content.substr(0, equals)), line.nameOff, line.nameLen);
-  place(Trim(content.substr(equals + 1)), line.valueOff, line.valueLen);
-  return line;
-}
-
-// A key line with nothing before its "=" is passed over when the key before it in the section
-// has an empty name too, as the private-profile functions do.
-void IniFile::IndexKeys(Section& section) {
-  section.keys.clear();
-  section.keyCount = 0;
-  const Line* previous = nullptr;
-  for (Line& line : section.lines) {
-    if (line.kind != LineKind::Key && line.kind != LineKind::DroppedKey) continue;
-    if (line.startsWithEquals && previous && previous->Name().empty()) {
-      line.kind = LineKind::DroppedKey;
-      continue;
-    }
-    line.kind = LineKind::Key;
-    previous = &line;
-    ++section.keyCount;
-  }
-  if (section.keyCount <= kDirectSearch) return;
-  section.keys.reserve(section.keyCount);
-  for (uint32_t i = 0; i < section.lines.size(); ++i) {
-    const Line& line = section.lines[i];
-    if (line.kind == LineKind::Key) section.keys.try_emplace(Fold(line.Name()), i);
-  }
-}
-
-IniFile::Line* IniFile::FindLine(Section& section, std::string_view foldedKey) {
-  if (section.keyCount > kDirectSearch) {
-    const auto it = section.keys.find(std::string(foldedKey));
-    return it == section.keys.end() ? nullptr : &section.lines[it->second];
-  }
-  for (Line& line : section.lines) {
-    if (line.kind == LineKind::Key && FoldedEquals(line.Name(), foldedKey)) return &line;
-  }
-  return nullptr;
-}
-
-std::string_view IniFile::Store(std::string_view text) {
-  constexpr size_t kBlock = 1 << 16;
-  if (text.size() > blockLeft_) {
-    const size_t size = std::max(kBlock, text.size());
-    blocks_.push_back(std::make_unique<char[]>(size));
-    blockNext_ = blocks_.back().get();
-    blockLeft_ = size;
-  }
-  char* const at = blockNext_;
-  std::copy(text.begin(), text.end(), at);
-  blockNext_ += text.size();
-  blockLeft_ -= text.size();
-  return {at, text.size()};
-}
-
-uint32_t IniFile::AddSection(std::string_view name) {
-  const auto index = static_cast<uint32_t>(sections_.size());
-  auto [it, added] = sectionIndex_.try_emplace(Fold(name), SameName{index, index});
-  if (!added) {
-    sections_[it->second.last].nextSameName = index;
-    it->second.last = index;
-  }
-  sections_.emplace_back().name = name;
-  return index;
-}
-
-void IniFile::Parse(std::string_view bytes) {
-  sections_.clear();
-  sectionIndex_.clear();
-  lastFound_ = false;
-  const auto headers = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '['));
-  sections_.reserve(headers + 1);
-  sectionIndex_.reserve(headers + 1);
-  AddSection({});
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    const size_t start = pos;
-    while (pos < bytes.size() && !IsLineEnd(bytes[pos])) ++pos;
-    const size_t contentEnd = pos - start;
-    while (pos < bytes.size() && IsLineEnd(bytes[pos])) ++pos;
-    Line line = MakeLine(bytes.substr(start, pos - start), contentEnd);
-    if (line.kind == LineKind::Header) AddSection(line.Name());
-    sections_.back().lines.push_back(std::move(line));
-  }
-  for (Section& section : sections_) IndexKeys(section);
-}
 
 void IniFile::Load() {
   if (state_ != FileState::NotRead) return;
-  Parse({});
+  document_ = MakeDocument({});
   FileHandle file(CreateFileA(path_.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -322,61 +958,18 @@ void IniFile::Load() {
     done += got;
   }
   bytes.resize(done);
-  content_ = std::move(bytes);
-  Parse(content_);
+  document_ = MakeDocument(std::move(bytes));
   state_ = FileState::Read;
-}
-
-// Callers ask for one section several times in a row: the last one found is kept at hand.
-IniFile::Section* IniFile::FindSection(std::string_view trimmedName) {
-  if (lastFound_ && trimmedName == lastName_) return &sections_[lastIndex_];
-  const auto it = sectionIndex_.find(Fold(trimmedName));
-  if (it == sectionIndex_.end()) return nullptr;
-  lastFound_ = true;
-  lastName_.assign(trimmedName);
-  lastIndex_ = it->second.first;
-  return &sections_[lastIndex_];
-}
-
-const IniFile::Line* IniFile::FindKey(std::string_view section, std::string_view key) {
-  Load();
-  Section* found = FindSection(Trim(CutAtNul(section)));
-  if (!found) return nullptr;
-  return FindLine(*found, Fold(Trim(CutAtNul(key))));
 }
 
 bool IniFile::SectionExists(std::string_view section) {
   Load();
-  const auto it = sectionIndex_.find(Fold(CutAtNul(section)));
-  if (it == sectionIndex_.end()) return false;
-  // The key list that the private-profile functions give ends at its first empty name.
-  for (const Line& line : sections_[it->second.first].lines) {
-    if (line.kind == LineKind::Key && line.hasValue && !line.Name().starts_with(';')) {
-      return !line.Name().empty();
-    }
-  }
-  return false;
+  return document_->SectionExists(section);
 }
 
 void IniFile::EraseSection(std::string_view section) {
   Load();
-  const std::string folded = Fold(CutAtNul(section));
-  const auto it = sectionIndex_.find(folded);
-  if (it == sectionIndex_.end()) return;
-  for (uint32_t i = it->second.first;;) {
-    Section& erased = sections_[i];
-    changed_ = changed_ || i != 0 || !erased.lines.empty();
-    erased.lines = {};
-    erased.keys = {};
-    erased.keyCount = 0;
-    erased.erased = i != 0;  // the part before the first header stays, emptied
-    const uint32_t next = std::exchange(erased.nextSameName, 0);
-    if (next == 0) break;
-    i = next;
-  }
-  sectionIndex_.erase(it);
-  lastFound_ = false;
-  if (folded.empty()) sectionIndex_.try_emplace({}, SameName{0, 0});
+  document_->EraseSection(section);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -384,116 +977,66 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   section = Trim(CutAtNul(section));
   key = Trim(CutAtNul(key));
   value = Trim(CutAtNul(value));
-  auto hasLineEnd = [](std::string_view s) { return s.find_first_of("\r\n") != s.npos; };
+  auto hasLineEnd = [](std::string_view s) { return std::any_of(s.begin(), s.end(), [](char c) { return IsLineEnd(c); }); };
   if (hasLineEnd(section) || hasLineEnd(key) || hasLineEnd(value)) RaiseWriteError();
   Load();
-
-  Section* target = FindSection(section);
-  Line* existing = target ? FindLine(*target, Fold(key)) : nullptr;
-  // The existing line keeps the name as the file spells it.
-  const std::string_view name = existing ? existing->Name() : key;
-  const bool emptyName = name.empty();
-  std::string content;
-  content.reserve(name.size() + 1 + value.size() + 2);
-  content.append(name).append(1, '=').append(value);
-  const size_t contentEnd = content.size();
-  const Line probe = MakeLine(content, contentEnd);
-  if (probe.kind != LineKind::Key || probe.Name() != name) RaiseWriteError();
-  if (existing && existing->hasValue && existing->Value() == probe.Value()) return;
-
-  if (!target) {
-    const std::string header = "[" + std::string(section) + "]\r\n";
-    const Line headerLine = MakeLine(Store(header), header.size() - 2);
-    const uint32_t added = AddSection(headerLine.Name());
-    sections_[added].lines.reserve(8);  // the header and the six keys of a run item
-    sections_[added].lines.push_back(headerLine);
-    target = &sections_[added];
-  }
-  if (existing) {
-    // Keep the line end (and the blank lines) that followed the old line.
-    content.append(existing->text.substr(existing->contentEnd));
-    *existing = MakeLine(Store(content), contentEnd);
-  } else {
-    // After the section's last line that is not blank, taking over the blank lines behind it.
-    auto& lines = target->lines;
-    auto last = std::find_if(lines.rbegin(), lines.rend(),
-                             [](const Line& l) { return l.kind != LineKind::Blank; });
-    const auto at = static_cast<size_t>(lines.rend() - last);
-    std::string_view lineEnd = "\r\n";
-    if (at > 0) {
-      Line& before = lines[at - 1];
-      const std::string_view run = before.text.substr(before.contentEnd);
-      const size_t keep = FirstLineEnd(run);
-      if (keep > 0) lineEnd = run.substr(0, keep);  // the file's own kind of line end
-      content.append(lineEnd).append(run.substr(keep));
-      before.text = before.text.substr(0, before.contentEnd + keep);
-    } else {
-      content.append(lineEnd);
-    }
-    lines.insert(lines.begin() + static_cast<ptrdiff_t>(at), MakeLine(Store(content), contentEnd));
-    // Only blank lines follow the new one, so no indexed line moves.
-    if (++target->keyCount > kDirectSearch && !emptyName) {
-      if (target->keys.empty()) IndexKeys(*target);
-      else target->keys.try_emplace(Fold(name), static_cast<uint32_t>(at));
-    }
-  }
-  // Whether a key with an empty name counts depends on the keys before it.
-  if (emptyName) IndexKeys(*target);
-  changed_ = true;
+  if (!document_->Write(section, key, value)) RaiseWriteError();
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
-  WriteString(section, key, std::to_string(value));
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  WriteString(section, key, std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) {
-  const Line* line = FindKey(section, key);
-  if (line && line->hasValue) return CopyEntry(line->Value());
+  Load();
+  if (const auto value = document_->Read(Trim(CutAtNul(section)), Trim(CutAtNul(key)))) return std::string(*value);
   const std::string_view def = StripDefault(defaultValue);
   // A file the system cannot open at all gives the default as it stands.
   if (state_ == FileState::NoFolder || state_ == FileState::Unreadable) {
     return std::string(def.substr(0, kValueBuffer - 1));
   }
-  return CopyEntry(def);
+  return std::string(CopyEntry(def));
 }
 
 int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                              int32_t defaultValue) {
-  return ParseInteger(ReadString(section, key, {})).value_or(defaultValue);
+  Load();
+  const auto value = document_->Read(Trim(CutAtNul(section)), Trim(CutAtNul(key)));
+  return value ? ParseInteger(*value).value_or(defaultValue) : defaultValue;
 }
 
 void IniFile::UpdateFile() {
   Load();
   // A file that is there but could not be read would lose its content.
   if (state_ == FileState::Unreadable) RaiseWriteError();
-  if (!changed_ && state_ == FileState::Read) return;
-
-  std::string bytes;
-  size_t total = 0;
-  for (const Section& section : sections_) {
-    for (const Line& line : section.lines) total += line.text.size() + 2;
-  }
-  bytes.reserve(total);
-  for (const Section& section : sections_) {
-    if (section.erased) continue;
-    for (const Line& line : section.lines) {
-      // Only the file's old last line lacks a line end; something may follow it now.
-      if (!bytes.empty() && !IsLineEnd(bytes.back())) bytes.append("\r\n");
-      bytes.append(line.text);
-    }
-  }
-  WriteFileBytes(bytes);
+  if (!document_->Changed() && state_ == FileState::Read) return;
+  WriteFileBytes();
   state_ = FileState::Read;
-  changed_ = false;
+  document_->Saved();
 }
 
-void IniFile::WriteFileBytes(const std::string& bytes) const {
+void IniFile::WriteFileBytes() {
   char full[MAX_PATH];
   char* namePart = nullptr;
   const DWORD length = GetFullPathNameA(path_.c_str(), MAX_PATH, full, &namePart);
   if (length == 0 || length >= MAX_PATH || !namePart) RaiseWriteError();
   const std::string folder(full, static_cast<size_t>(namePart - full));
+
+  // The replace would go through a read-only file; the system refuses to write into one.
+  WIN32_FILE_ATTRIBUTE_DATA old{};
+  const bool exists = GetFileAttributesExA(full, GetFileExInfoStandard, &old) != FALSE;
+  if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) RaiseWriteError();
+  if (exists && (old.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) RaiseWriteError();
+  // A file that another program holds so that it cannot go is refused before anything is
+  // written: a replace that fails on it may leave a file of its own behind.
+  if (exists && !FileHandle(CreateFileA(full, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr))
+                     .Valid()) {
+    RaiseWriteError();
+  }
 
   char tempName[MAX_PATH];
   if (!GetTempFileNameA(folder.c_str(), "ini", 0, tempName)) RaiseWriteError();
@@ -502,19 +1045,31 @@ void IniFile::WriteFileBytes(const std::string& bytes) const {
     FileHandle file(CreateFileA(temp.Name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) RaiseWriteError();
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
-      DWORD written = 0;
-      if (!WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-        RaiseWriteError();
-      }
-      done += written;
-    }
+    if (!document_->Save(file.Get())) RaiseWriteError();
+    // The new file stands in for the old one: it was made when the old one was.
+    if (exists && !SetFileTime(file.Get(), &old.ftCreationTime, nullptr, nullptr)) RaiseWriteError();
     if (!FlushFileBuffers(file.Get()) || !file.Close()) RaiseWriteError();
   }
-  if (!MoveFileExA(temp.Name().c_str(), full, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!exists) {
+    if (!MoveFileExA(temp.Name().c_str(), full, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      RaiseWriteError();
+    }
+    temp.Release();
+    return;
+  }
+  // Its attributes stay; the archive flag tells backups that the content changed.
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (!SetFileAttributesA(temp.Name().c_str(), (old.dwFileAttributes & kKept) | FILE_ATTRIBUTE_ARCHIVE)) {
     RaiseWriteError();
+  }
+  // ReplaceFile keeps what the system keeps of the old file besides: its security, for one.
+  if (!ReplaceFileA(full, temp.Name().c_str(), nullptr,
+                    REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+    // Without a backup name, the old file may be gone while the new one kept its name.
+    if (GetFileAttributesA(full) != INVALID_FILE_ATTRIBUTES ||
+        !MoveFileExA(temp.Name().c_str(), full, MOVEFILE_WRITE_THROUGH)) {
+      RaiseWriteError();
+    }
   }
   temp.Release();
 }

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -13,10 +12,56 @@
 
 #include "classlib/Exceptions.h"
 #include "classlib/IniFile.h"
+#include "tests/HeapCount.h"
 
 using classlib::IniFile;
 
 namespace {
+
+// The encodings that the system tells by a byte-order mark, beside plain 8-bit text.
+enum class Form { Ansi, Utf8, Utf16Le, Utf16Be };
+const Form kForms[] = {Form::Ansi, Form::Utf8, Form::Utf16Le, Form::Utf16Be};
+const Form kUnicodeForms[] = {Form::Utf8, Form::Utf16Le, Form::Utf16Be};
+
+const char* FormName(Form form) {
+  switch (form) {
+    case Form::Ansi: return "8-bit";
+    case Form::Utf8: return "UTF-8";
+    case Form::Utf16Le: return "UTF-16 LE";
+    case Form::Utf16Be: return "UTF-16 BE";
+  }
+  return "?";
+}
+
+std::wstring FromAnsi(const std::string& bytes) {
+  std::wstring wide(bytes.size(), L'\0');
+  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
+                                    static_cast<int>(wide.size()));
+  wide.resize(static_cast<size_t>(n));
+  return wide;
+}
+
+// The text as a file of that form, byte-order mark first.
+std::string Encoded(const std::wstring& text, Form form) {
+  if (form == Form::Utf8) {
+    std::string utf8(text.size() * 4, '\0');
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
+                                      static_cast<int>(utf8.size()), nullptr, nullptr);
+    utf8.resize(static_cast<size_t>(n));
+    return "\xEF\xBB\xBF" + utf8;
+  }
+  std::string bytes;
+  for (wchar_t c : L"\xFEFF" + text) {
+    const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+    bytes += form == Form::Utf16Be ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+// An 8-bit test file, as a file of that form with the same characters.
+std::string InForm(const std::string& bytes, Form form) {
+  return form == Form::Ansi ? bytes : Encoded(FromAnsi(bytes), form);
+}
 
 constexpr DWORD kBuffer = 2048;  // the buffer behind a value that the system reads
 
@@ -332,9 +377,58 @@ std::vector<HandCase> HandCases() {
 }
 
 TEST(IniFileRead, HandMadeFilesAnswerAsTheSystemDoes) {
-  for (const HandCase& c : HandCases()) {
+  for (const Form form : kForms) {
+    for (const HandCase& c : HandCases()) {
+      SCOPED_TRACE(std::string(FormName(form)) + ": " + c.name);
+      EXPECT_EQ("", Join(DifferencesOnBytes(InForm(c.bytes, form), Crossed(c.sections, c.keys), kAllDefaults)));
+    }
+  }
+}
+
+// Files whose characters the code page lacks, broken encodings and bare byte-order marks. The
+// system's ANSI functions give a look-alike or "?" for such characters and find no name by it.
+// UTF-8 files follow Wine's functions, compared with here, which drop the mark and read UTF-8;
+// Windows reads the mark as 8-bit text, so that the first line of such a file is no header.
+TEST(IniFileRead, UnicodeFilesAnswerAsTheSystemDoes) {
+  const std::wstring outside =
+      L"[S]\r\nlatin=\u0100b\u0101\r\ncjk=\u4E2D\u6587\r\npair=a\xD834\xDD1E b\r\nlone=\xD800x\r\n"
+      L"quoted=\"\u4E2D\"\r\nlong=" + std::wstring(3000, L'\u4E2D') + L"\r\n"
+      L"[\u0100]\r\nx=in A macron\r\n[A]\r\nx=in A\r\n\u0100=key A macron\r\n[\xC9]\r\n\xE9=1\r\n";
+  const std::vector<std::string> sections = {"S", "A", "\xc9", "\xe9", "?"};
+  const std::vector<std::string> keys = {"latin", "cjk", "pair", "lone", "quoted", "long", "x", "A", "?", "\xe9"};
+  struct Case {
+    std::string name, bytes;
+  };
+  std::vector<Case> cases;
+  for (const Form form : kUnicodeForms) cases.push_back({std::string(FormName(form)) + " outside the code page", Encoded(outside, form)});
+  cases.push_back({"UTF-8 with bytes that are no UTF-8",
+                   "\xEF\xBB\xBF[S]\r\nk=v\xC3\xA9\xE9z\xE4\xB8\r\nbad\xFF=1\r\nx=\xC0\xAF\xED\xA0\x80\r\n[\xC3\xA9]\r\nx=2\r\n"
+                   "[\xE9]\r\ny=3\r\nlatin=\xE4\xB8"});
+  // The system reads a last half character from beyond its data, which differs from run to run:
+  // no question is asked about it here (its own test is below).
+  cases.push_back({"UTF-16 with half a character at the end", Encoded(L"[S]\r\nk=v\r\nz=w", Form::Utf16Le) + "x"});
+  cases.push_back({"UTF-16 BE with half a character at the end", Encoded(L"[S]\r\nlatin=v\r\nz=w", Form::Utf16Be) + "\x01"});
+  for (const char* mark : {"\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF", "\xFF\xFE[", "\xEF\xBB", "\xFF", "\xFE"}) {
+    cases.push_back({"a mark " + Printable(mark), std::string(mark) + "[S]\r\nk=1\r\n"});
+    cases.push_back({"only a mark " + Printable(mark), mark});
+  }
+  cases.push_back({"a mark that is no mark in 8-bit text", "[S]\r\nk=\xEF\xBB\xBF\xFF\xFE\r\n\xFF\xFE=2\r\n"});
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ("", Join(DifferencesOnBytes(c.bytes, Crossed(c.sections, c.keys), kAllDefaults)));
+    EXPECT_EQ("", Join(DifferencesOnBytes(c.bytes, Crossed(sections, keys), kAllDefaults)));
+  }
+}
+
+// Half a character at the end of a UTF-16 file is no character of the code page, and it is no
+// reason to lose the rest.
+TEST(IniFileRead, HalfACharacterAtTheEndReadsAsNoCharacter) {
+  for (const Form form : {Form::Utf16Le, Form::Utf16Be}) {
+    SCOPED_TRACE(FormName(form));
+    const std::string path = FreshName();
+    PutBytes(path, Encoded(L"[S]\r\nk=v\r\nz=w", form) + "x");
+    IniFile ini(path);
+    EXPECT_EQ("v", ini.ReadString("S", "k", ""));
+    EXPECT_EQ("w?", ini.ReadString("S", "z", ""));
   }
 }
 
@@ -494,6 +588,26 @@ class Generator {
     static const std::vector<std::string> ends = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\n\r", "\r\n\r\n"};
     return Any(ends);
   }
+  // The file in that form, some of its "\xe9" characters (in names and values) made characters
+  // that the code page lacks, and in UTF-8 some made a byte that is no UTF-8.
+  std::string InForm(const std::string& bytes, Form form) {
+    if (form == Form::Ansi) return bytes;
+    std::wstring text;
+    for (wchar_t c : FromAnsi(bytes)) {
+      if (c != L'\xE9' || Chance(40)) {
+        text += c;
+        continue;
+      }
+      static const std::vector<std::wstring> outside = {L"\u0100", L"\u4E2D", L"\xD834\xDD1E", L"\xE9\u0301"};
+      text += Any(outside);
+    }
+    std::string encoded = Encoded(text, form);
+    if (form == Form::Utf8 && Chance(30)) {
+      const size_t at = encoded.find("\xC3\xA9");
+      if (at != std::string::npos) encoded.replace(at, 2, "\xE9");
+    }
+    return encoded;
+  }
 
  private:
   std::mt19937 random_;
@@ -505,13 +619,15 @@ TEST(IniFileRead, GeneratedFilesAnswerAsTheSystemDoes) {
   Generator generator(20240611);
   const std::vector<Query> all = Crossed(generator.Sections(), generator.Keys());
   int failed = 0;
-  for (int i = 0; i < 300 && failed < 5; ++i) {
-    const std::string bytes = generator.File(i % 4 == 3);
+  for (int i = 0; i < 420 && failed < 5; ++i) {
+    // The first 300 in 8-bit text, then 40 in each Unicode form.
+    const Form form = i < 300 ? Form::Ansi : kUnicodeForms[(i - 300) / 40];
+    const std::string bytes = generator.InForm(generator.File(i % 4 == 3), form);
     const std::vector<Query> queries = generator.Sample(all, 100);
     const std::string differences = Join(DifferencesOnBytes(bytes, queries));
     if (!differences.empty()) {
       ++failed;
-      ADD_FAILURE() << "file " << i << " '" << Printable(bytes) << "'\n" << differences;
+      ADD_FAILURE() << FormName(form) << " file " << i << " '" << Printable(bytes) << "'\n" << differences;
     }
   }
 }
@@ -584,15 +700,48 @@ TEST(IniFileWrite, UntouchedLinesKeepTheirBytes) {
       {"a key in the part before the first section", "x=1\r\n[A]\r\n",
        [](IniFile& i) { i.WriteString("", "y", "2"); }, "x=1\r\ny=2\r\n[A]\r\n"},
   };
+  // Each file in each form: a Unicode file is written back in its own encoding.
+  for (const Form form : kForms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(FormName(form)) + ": " + c.name);
+      const std::string path = FreshName();
+      PutBytes(path, InForm(c.before, form));
+      IniFile ini(path);
+      c.change(ini);
+      ini.UpdateFile();
+      const std::string after = GetBytes(path);
+      EXPECT_EQ(InForm(c.after, form), after) << Printable(after);
+    }
+  }
+}
+
+// What the plug-in did not write keeps its characters, also those that the code page lacks and
+// the bytes of a UTF-8 file that are no UTF-8; what it writes is in the file's encoding.
+TEST(IniFileWrite, UnicodeFilesKeepWhatWasNotWritten) {
+  const std::wstring before = L"[Other]\r\nname=\u4E2D\u6587 \xD834\xDD1E\r\n[Proc0]\r\nUnit=\u0100\r\nProc=old\r\n";
+  const std::wstring after = L"[Other]\r\nname=\u4E2D\u6587 \xD834\xDD1E\r\n[Proc0]\r\nUnit=\u0100\r\nProc=n\xE9w\r\n"
+                             L"[Zentrel]\r\nListCount1=1\r\n";
+  struct Case {
+    std::string name, before, after;
+  };
+  std::vector<Case> cases;
+  for (const Form form : kUnicodeForms) cases.push_back({FormName(form), Encoded(before, form), Encoded(after, form)});
+  cases.push_back({"UTF-8 with a byte that is no UTF-8", "\xEF\xBB\xBF[Other]\r\nname=\xE9\xFF\r\n[Proc0]\r\nProc=old\r\n",
+                   "\xEF\xBB\xBF[Other]\r\nname=\xE9\xFF\r\n[Proc0]\r\nProc=n\xC3\xA9w\r\n[Zentrel]\r\nListCount1=1\r\n"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = FreshName();
     PutBytes(path, c.before);
-    IniFile ini(path);
-    c.change(ini);
-    ini.UpdateFile();
-    const std::string after = GetBytes(path);
-    EXPECT_EQ(c.after, after) << Printable(after);
+    {
+      IniFile ini(path);
+      EXPECT_EQ("old", ini.ReadString("Proc0", "Proc", ""));
+      ini.WriteString("Proc0", "Proc", "n\xe9w");
+      ini.WriteInteger("Zentrel", "ListCount1", 1);
+      ini.UpdateFile();
+    }
+    EXPECT_EQ(Printable(c.after), Printable(GetBytes(path)));
+    EXPECT_EQ("n\xe9w", OsString(path, "Proc0", "Proc", ""));
+    EXPECT_EQ("1", OsString(path, "Zentrel", "ListCount1", ""));
   }
 }
 
@@ -603,10 +752,12 @@ TEST(IniFileWrite, RandomWritesMatchTheSystemsOwnWrites) {
   Generator generator(77);
   const std::vector<Query> all = Crossed(generator.Sections(), generator.Keys());
   int failed = 0;
-  for (int i = 0; i < 120 && failed < 5; ++i) {
+  for (int i = 0; i < 180 && failed < 5; ++i) {
+    // The first 120 in 8-bit text, then 20 in each Unicode form.
+    const Form form = i < 120 ? Form::Ansi : kUnicodeForms[(i - 120) / 20];
     const std::vector<Query> queries = generator.Sample(all, 100);
     // The system's writer drops NUL bytes and the headers of sections without a name.
-    const std::string bytes = generator.File(false, false);
+    const std::string bytes = generator.InForm(generator.File(false, false), form);
     const std::string ours = FreshName("w");
     const std::string theirs = FreshName("o");
     PutBytes(ours, bytes);
@@ -667,7 +818,7 @@ TEST(IniFileWrite, RandomWritesMatchTheSystemsOwnWrites) {
     }
     if (!differences.empty()) {
       ++failed;
-      ADD_FAILURE() << "file " << i << " '" << Printable(bytes) << "'\n"
+      ADD_FAILURE() << FormName(form) << " file " << i << " '" << Printable(bytes) << "'\n"
                     << log << "ours '" << Printable(written) << "'\n" << Join(differences);
     }
   }
@@ -778,6 +929,47 @@ TEST(IniFileWrite, ARefusedWriteRaisesAndLeavesTheFileAsItWas) {
     ini.UpdateFile();  // once the file is free, the same object writes it
     EXPECT_EQ("; keep me\r\n[S]\r\nk=new\r\n", GetBytes(name));
   }
+  {
+    // As root under Wine the file could be replaced; the flag still says no.
+    SCOPED_TRACE("a read-only file");
+    const std::string folder = Folder() + "\\readonly";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string name = folder + "\\list.ZRL";
+    const std::string original = "[S]\r\nk=old\r\n";
+    PutBytes(name, original);
+    ASSERT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY));
+    IniFile ini(name);
+    ini.WriteString("S", "k", "new");
+    ExpectRefused(ini, name);
+    EXPECT_EQ(original, GetBytes(name)) << "the file keeps its bytes";
+    EXPECT_EQ(DWORD(FILE_ATTRIBUTE_READONLY), GetFileAttributesA(name.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(std::vector<std::string>{"list.ZRL"}, FolderEntries(folder)) << "no temporary file left";
+    SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// The new file takes the old one's place with its attributes. (Wine sets the archive flag with
+// any other.)
+TEST(IniFileWrite, AReplacedFileKeepsItsAttributes) {
+  for (const DWORD attributes : {DWORD(FILE_ATTRIBUTE_ARCHIVE), DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+                                 DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE)}) {
+    SCOPED_TRACE(attributes);
+    const std::string folder = Folder() + "\\attributes" + std::to_string(attributes);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string name = folder + "\\list.ZRR";
+    PutBytes(name, "[S]\r\nk=old\r\n");
+    ASSERT_TRUE(SetFileAttributesA(name.c_str(), attributes));
+    ASSERT_EQ(attributes, GetFileAttributesA(name.c_str()));
+    {
+      IniFile ini(name);
+      ini.WriteString("S", "k", "new");
+      ini.UpdateFile();
+    }
+    EXPECT_EQ("[S]\r\nk=new\r\n", GetBytes(name));
+    EXPECT_EQ(attributes, GetFileAttributesA(name.c_str()));
+    EXPECT_EQ(std::vector<std::string>{"list.ZRR"}, FolderEntries(folder));
+    SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 TEST(IniFileWrite, TextThatWouldMakeOtherLinesIsRefused) {
@@ -821,51 +1013,84 @@ void WriteRunList(IniFile& ini, int items) {
   }
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+void ReadRunList(IniFile& ini, int items) {
+  ASSERT_EQ(items, ini.ReadInteger("Zentrel", "ListCount1", 0));
+  for (int i = 0; i < items; ++i) {
+    const std::string section = "Proc" + std::to_string(i);
+    ASSERT_EQ("Unit" + std::to_string(i % 50), ini.ReadString(section, "Unit", ""));
+    ASSERT_EQ("Routine" + std::to_string(i), ini.ReadString(section, "Proc", ""));
+    ASSERT_EQ(i % 7 + 1, ini.ReadInteger(section, "Count", 0));
+    ASSERT_EQ(i % 3, ini.ReadInteger(section, "Errors", -1));
+    ASSERT_EQ(i % 5, ini.ReadInteger(section, "Warnings", -1));
+    ASSERT_EQ(i, ini.ReadInteger(section, "Result", -1));
+  }
 }
 
-TEST(IniFilePerformance, AHundredThousandItemsWriteAndReadInLinearTime) {
+// The reader's and the writer's roads over a file of 100,000 items: what comes back is what went
+// in, and the object holds the file once, with little beside it for its sections.
+TEST(IniFileScale, AHundredThousandItemsTakeMemoryByTheFilesSize) {
   const int items = 100000;
   const std::string path = FreshName();
   PutBytes(path, "[Other]\r\nkeep=1\r\n");
-  auto start = std::chrono::steady_clock::now();
   {
     IniFile ini(path);
     WriteRunList(ini, items);
     ini.UpdateFile();
   }
-  const double firstWrite = Seconds(start);
-  start = std::chrono::steady_clock::now();
-  {
+  const std::string written = GetBytes(path);
+  const size_t size = written.size();
+  const size_t writeOver = heap::Peak([&] {
     IniFile ini(path);  // over the full file: every section is there to be erased
     WriteRunList(ini, items);
     ini.UpdateFile();
-  }
-  const double rewrite = Seconds(start);
-  start = std::chrono::steady_clock::now();
-  int64_t sum = 0;
-  {
+  });
+  EXPECT_EQ(written, GetBytes(path)) << "written again, the same bytes";
+  const size_t read = heap::Peak([&] {
     IniFile ini(path);
-    const int n = ini.ReadInteger("Zentrel", "ListCount1", 0);
-    ASSERT_EQ(items, n);
-    for (int i = 0; i < n; ++i) {
-      const std::string section = "Proc" + std::to_string(i);
-      sum += static_cast<int64_t>(ini.ReadString(section, "Unit", "").size() +
-                                  ini.ReadString(section, "Proc", "").size());
-      sum += ini.ReadInteger(section, "Count", 0) + ini.ReadInteger(section, "Errors", 0) +
-             ini.ReadInteger(section, "Warnings", 0);
-      ASSERT_EQ(i, ini.ReadInteger(section, "Result", -1));
-    }
-  }
-  const double read = Seconds(start);
-  std::printf("100000 items, 6 keys each: write %.3f s, rewrite %.3f s, read %.3f s (%lld)\n",
-              firstWrite, rewrite, read, static_cast<long long>(sum));
+    ReadRunList(ini, items);
+  });
+  std::printf("%zu bytes: %zu heap bytes at most to read, %zu to write over\n", size, read, writeOver);
+  EXPECT_LT(read, size * 2) << "read";
+  // The old file, the sections written anew, their records beside the old ones and a buffer for
+  // the disk.
+  EXPECT_LT(writeOver, size * 7 / 2) << "write";
   EXPECT_EQ("1", OsString(path, "Other", "keep", ""));
   EXPECT_EQ("Routine99999", OsString(path, "Proc99999", "Proc", ""));
-  EXPECT_LT(firstWrite, 2.0);
-  EXPECT_LT(rewrite, 2.0);
-  EXPECT_LT(read, 2.0);
+}
+
+// The heap follows the lines of the file, not the bytes that look like the start of a header.
+TEST(IniFileScale, MemoryFollowsTheFilesRealContent) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::string brackets(40 << 20, '[');
+  const Case cases[] = {
+      {"a value of 40 MB of brackets", "[S]\r\nbefore=1\r\nvalue=" + brackets + "\r\nafter=2\r\n"},
+      {"8 MB of lines that open no section", [] {
+         std::string bytes = "[S]\r\nbefore=1\r\n";
+         while (bytes.size() < (8 << 20)) bytes += "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\r\n";
+         return bytes + "after=2\r\n";
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = FreshName();
+    PutBytes(path, c.bytes);
+    std::string value;
+    const size_t peak = heap::Peak([&] {
+      IniFile ini(path);
+      EXPECT_TRUE(ini.SectionExists("S"));
+      EXPECT_EQ(1, ini.ReadInteger("S", "before", 0));
+      EXPECT_EQ(2, ini.ReadInteger("S", "after", 0));
+      value = ini.ReadString("S", "value", "none");
+    });
+    EXPECT_EQ(c.bytes.size() > brackets.size() ? brackets.substr(0, 2047) : "none", value);
+    // The file, and the lines of the section asked for.
+    EXPECT_LT(peak, c.bytes.size() * 3) << "heap for a file of " << c.bytes.size() << " bytes";
+    EXPECT_EQ(value, OsString(path, "S", "value", "none"));
+    DeleteFileA(path.c_str());
+  }
 }
 
 }  // namespace

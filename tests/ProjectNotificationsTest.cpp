@@ -3,6 +3,7 @@
 #include "tests/NotifyFixture.h"
 
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -271,6 +272,21 @@ TEST_F(ProjectNotificationsTest, AResultsFileThatCannotBeWrittenLeavesTheWindowA
   ASSERT_EQ((std::vector<std::string>{"tree Orders(Login)", "run Login", "result Login: Failed", "field Login",
                                       "field Login", "field ", "field "}),
             before);
+
+  // A read-only results file: the system refuses to write into it, and so does the plug-in.
+  std::ifstream readBack(ResultsFile(), std::ios::binary);
+  const std::string stored((std::istreambuf_iterator<char>(readBack)), std::istreambuf_iterator<char>());
+  readBack.close();
+  ASSERT_TRUE(SetFileAttributesA(ResultsFile().c_str(), FILE_ATTRIBUTE_READONLY));
+  SetErrorInfo(0, nullptr);
+  EXPECT_EQ(E_UNEXPECTED, ProjectEvents()->ProjectClosing());
+  EXPECT_EQ("Unable to write to " + ResultsFile(), ErrorDescription());
+  EXPECT_EQ(before, Window());
+  std::ifstream again(ResultsFile(), std::ios::binary);
+  EXPECT_EQ(stored, std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()));
+  again.close();
+  EXPECT_EQ(DWORD(FILE_ATTRIBUTE_READONLY), GetFileAttributesA(ResultsFile().c_str()) & FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesA(ResultsFile().c_str(), FILE_ATTRIBUTE_NORMAL);
 
   SetProjectFile(Folder() + "\\Missing\\Alpha.prj");
   SetErrorInfo(0, nullptr);

@@ -556,6 +556,7 @@ TEST_F(RunListFileTest, ARefusedSaveReportsTheFileAndLeavesTheFileAndTheWindowAs
   HANDLE held = INVALID_HANDLE_VALUE;
   const std::string heldFile = Path("Held.ZRL");
   const std::string folderFile = Path("Folder.ZRL");
+  const std::string readOnlyFile = Path("ReadOnly.ZRL");
   const std::vector<Case> cases{
       {"a folder that does not exist", Path("No such folder\\List.ZRL"), [] {}},
       {"a file another program holds open",
@@ -567,6 +568,12 @@ TEST_F(RunListFileTest, ARefusedSaveReportsTheFileAndLeavesTheFileAndTheWindowAs
          ASSERT_NE(INVALID_HANDLE_VALUE, held);
        }},
       {"the name of a folder", folderFile, [&] { fs::create_directory(folderFile); }},
+      {"a read-only file",
+       readOnlyFile,
+       [&] {
+         WriteText(readOnlyFile, earlier);
+         ASSERT_TRUE(SetFileAttributesA(readOnlyFile.c_str(), FILE_ATTRIBUTE_READONLY));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -586,6 +593,10 @@ TEST_F(RunListFileTest, ARefusedSaveReportsTheFileAndLeavesTheFileAndTheWindowAs
       EXPECT_EQ(bytes, ReadBytes(c.file));
     }
     if (held != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(held, INVALID_HANDLE_VALUE));
+    if (c.file == readOnlyFile) {
+      EXPECT_EQ(DWORD(FILE_ATTRIBUTE_READONLY), GetFileAttributesA(c.file.c_str()) & FILE_ATTRIBUTE_READONLY);
+      SetFileAttributesA(c.file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
   }
 }
 
