@@ -179,7 +179,8 @@ void NotifyTest::SetUp() {
 
   char temp[MAX_PATH] = {};
   GetTempPathA(sizeof temp, temp);
-  const std::string root = std::string(temp) + "zentrel-notify";
+  // One folder per program: test programs of other build trees may run beside this one.
+  const std::string root = std::string(temp) + "zentrel-notify-" + std::to_string(GetCurrentProcessId());
   CreateDirectoryA(root.c_str(), nullptr);
   folder_ = root + "\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
   CreateDirectoryA(folder_.c_str(), nullptr);
