@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,12 @@ class TreeListNode {
   TreeListModel& Model() const { return *model_; }
   // None for a top-level row and for a row that has left the list.
   TreeListNode* Parent() const;
-  int Count() const { return static_cast<int>(children_.size()); }
+  int Count() const { return static_cast<int>(slots_.size() - gap_); }
   // None outside 0..Count()-1.
   TreeListNode* Items(int index) const;
   // Set while the row has at least one child.
-  bool HasChildren() const { return !children_.empty(); }
-  // Position among its siblings; -1 once the row has left the list.
+  bool HasChildren() const { return Count() > 0; }
+  // Position among its siblings; -1 once the row has left the list. Costs the same at any length.
   int Index() const;
   // Nesting depth: 0 for a top-level row.
   int Level() const;
@@ -80,10 +81,23 @@ class TreeListNode {
   bool IsAncestorOf(const TreeListNode& node) const;
   template <class F>
   void ForEachInPreOrder(F&& visit);
+  // The children in order.
+  std::span<const std::unique_ptr<TreeListNode>> Children() const {
+    return {slots_.data() + gap_, slots_.size() - gap_};
+  }
+  // Takes every child out, in order.
+  std::vector<std::unique_ptr<TreeListNode>> TakeChildren();
+  // Numbers the slots from `from` on after they moved.
+  void Renumber(size_t from);
 
   TreeListModel* model_;
   TreeListNode* parent_;  // the model's hidden root for a top-level row
-  std::vector<std::unique_ptr<TreeListNode>> children_;
+  // The children are slots_[gap_] onwards: taking the first child only widens the gap, so that a
+  // list emptied from the front row by row stays linear; the gap is closed once it is half the
+  // vector. Each child knows its slot, so its position costs no search.
+  std::vector<std::unique_ptr<TreeListNode>> slots_;
+  size_t gap_ = 0;
+  size_t slot_ = 0;
   std::vector<std::string> texts_;
   void* data_ = nullptr;
   int imageIndex_ = -1;

@@ -332,8 +332,11 @@ void TreeListListPane::NodeChanged(TreeListNode& node) {
   SendMessageA(Handle(), LVM_REDRAWITEMS, static_cast<WPARAM>(index), static_cast<LPARAM>(index));
 }
 
+// Locked, the view's rows are those of the lock's start: the focus is brought in step with the
+// count at the unlock. Deleting rows one by one moves the focus once per row, each move a round
+// of state changes and a repaint request in the view.
 void TreeListListPane::FocusChanged(TreeListNode* focused, TreeListNode* selected) {
-  if (!HandleAllocated()) return;
+  if (Deferred()) return;
   const HWND view = Handle();
   syncing_ = true;
   // A single-selection view has at most one focused and one selected row: clearing every row's
