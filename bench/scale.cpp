@@ -9,7 +9,8 @@
 //
 // Not part of ctest (the private-profile route alone takes about 20 s). The window needs an X
 // display; without one, xvfb-run gives it:
-//   xvfb-run -a scripts/wine-run build/default/bin/scale.exe [--no-profile]
+//   xvfb-run -a scripts/wine-run build/default/bin/scale.exe [part...]
+// with the parts to run (memory delete results project file units small profile), else all.
 // It exits with 1 when a goal is missed (each is printed with its figures), 2 on an error.
 #include <windows.h>
 #include <commctrl.h>
@@ -27,6 +28,7 @@
 #include "classlib/Application.h"
 #include "classlib/IniFile.h"
 #include "classlib/TreeList.h"
+#include "classlib/TreeListModel.h"
 #include "plugin/ZentrelPlugIn.h"
 #include "testhost/Host.h"
 #include "tests/ClasslibSupport.h"
@@ -476,6 +478,57 @@ void Bench::UnitTree() {
         if (Form().UnitTree->Count() != n / 100) throw classlib::Exception("Reload Units gave the wrong units");
       });
   CheckLinear(reload);
+  Measure(
+      "  of which: emptying the filled unit tree", sizes,
+      [&](int n) {
+        MakeProject(n / 100);
+        Form().ActReload->Execute();
+        Pump();
+      },
+      [&](int) {
+        Form().UnitTree->Clear();
+        Pump();
+      });
+  Measure(
+      "  of which: Reload Units into an empty unit tree", sizes,
+      [&](int n) {
+        MakeProject(n / 100);
+        Form().UnitTree->Clear();
+        Pump();
+      },
+      [&](int) {
+        Form().ActReload->Execute();
+        Pump();
+      });
+  {
+    // Its pieces at 1,000 units: the host's answers alone, and the rows without a view.
+    MakeProject(1000);
+    const double hostCalls = Seconds([&] {
+      int count = 0;
+      ProjectUnits()->Count(&count);
+      for (int i = 0; i < count; ++i) {
+        ComPtr<IPTUnit> unit;
+        ProjectUnits()->Items(i, unit.Out());
+        classlib::Bstr name, names;
+        unit->Name(name.Out());
+        ScriptEditor()->RoutineNames(unit.Get(), names.Out());
+      }
+    });
+    host_.ClearJournal();
+    classlib::TreeList& tree = *Form().UnitTree;
+    tree.Clear();
+    const double rowsOnly = Seconds([&] {
+      classlib::TreeListModel model;
+      for (int u = 0; u < 1000; ++u) {
+        classlib::TreeListNode& unit = model.Add();
+        unit.SetText(0, "Unit" + std::to_string(u));
+        for (int r = 0; r < 100; ++r) model.Items(u)->AddChild().SetText(0, "Routine" + std::to_string(r));
+        model.FullExpand();
+      }
+    });
+    std::printf("  its pieces at 1,000 units: the host's answers %.0f ms, the rows without a view %.0f ms\n",
+                hostCalls * 1e3, rowsOnly * 1e3);
+  }
   char text[200];
   std::snprintf(text, sizeof text, "Reload Units of 1,000 units x 100 routines: %.0f ms (at most 250)",
                 reload.times.back() * 1e3);
@@ -591,20 +644,23 @@ void Bench::Memory() {
   Empty();
 }
 
-int Run(bool withProfile) {
+// `only`: the parts to run (memory, delete, results, project, file, units, small, profile);
+// empty: all of them.
+int Run(const std::vector<std::string>& only) {
+  auto wanted = [&](const char* part) { return only.empty() || std::find(only.begin(), only.end(), part) != only.end(); };
   Bench bench;
   std::printf("Panel shown, %d cores\n\n", static_cast<int>(std::thread::hardware_concurrency()));
   // First, while the heaps hold nothing of the other rows.
-  bench.Memory();
+  if (wanted("memory")) bench.Memory();
   PrintHeader();
-  bench.DeleteRows();
-  bench.ResultRows();
-  bench.ProjectNotifications();
-  bench.LoadAndSave();
-  bench.UnitTree();
+  if (wanted("delete")) bench.DeleteRows();
+  if (wanted("results")) bench.ResultRows();
+  if (wanted("project")) bench.ProjectNotifications();
+  if (wanted("file")) bench.LoadAndSave();
+  if (wanted("units")) bench.UnitTree();
   std::printf("\n");
-  bench.SmallOpen();
-  if (withProfile) bench.Profile();
+  if (wanted("small")) bench.SmallOpen();
+  if (wanted("profile")) bench.Profile();
   std::printf("\nPeak working set %.0f MB\n", PeakMB());
   if (missed.empty()) {
     std::printf("Every goal met\n");
@@ -618,9 +674,8 @@ int Run(bool withProfile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool withProfile = !(argc > 1 && std::string(argv[1]) == "--no-profile");
   try {
-    return Run(withProfile);
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const classlib::Exception& e) {
     std::fprintf(stderr, "scale: %s\n", e.Message().c_str());
   } catch (const std::exception& e) {
