@@ -17,6 +17,7 @@
 #include <psapi.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -114,7 +115,7 @@ struct Row {
   std::vector<std::string> notes;
 };
 
-std::vector<Row> rows;
+std::deque<Row> rows;  // Measure hands out references that must stay valid
 std::vector<std::string> missed;
 
 void PrintHeader() {

@@ -39,7 +39,9 @@ std::optional<std::int32_t> ParseWholeNumber(const std::string& text) {
 
 // ---- TreeListNode ------------------------------------------------------------------------------
 
-TreeListNode::~TreeListNode() = default;
+TreeListNode::~TreeListNode() {
+  if (!model_->collapsed_.empty()) model_->collapsed_.erase(this);
+}
 
 TreeListNode* TreeListNode::Parent() const {
   return parent_ && !model_->IsRoot(parent_) ? parent_ : nullptr;
@@ -90,6 +92,10 @@ void TreeListNode::SetSelectedIndex(int index) {
 void TreeListNode::SetExpanded(bool expanded) {
   if (expanded_ == expanded) return;
   expanded_ = expanded;
+  if (expanded)
+    model_->collapsed_.erase(this);
+  else if (HasChildren() && !model_->IsRoot(this))
+    model_->collapsed_.insert(this);
   if (model_->view_ && parent_) model_->view_->NodeExpanded(*this);
 }
 
@@ -133,6 +139,7 @@ TreeListNode& TreeListNode::InsertChild(std::unique_ptr<TreeListNode> child, int
     slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(slot), std::move(child));
     Renumber(slot);
   }
+  if (Count() == 1 && !expanded_) model_->collapsed_.insert(this);
   if (model_->view_) model_->view_->NodeInserted(node);
   return node;
 }
@@ -151,6 +158,7 @@ std::unique_ptr<TreeListNode> TreeListNode::TakeChild(int index) {
   if (gap_ == slots_.size()) {
     slots_.clear();
     gap_ = 0;
+    model_->collapsed_.erase(this);
   } else if (gap_ >= 64 && gap_ * 2 >= slots_.size()) {
     slots_.erase(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(gap_));
     gap_ = 0;
@@ -306,10 +314,8 @@ void TreeListModel::EndUpdate() {
 
 void TreeListModel::FullExpand() {
   BeginUpdate();
-  for (const auto& row : root_->Children())
-    row->ForEachInPreOrder([](TreeListNode& n) {
-      if (n.HasChildren()) n.SetExpanded(true);
-    });
+  const std::vector<TreeListNode*> rows(collapsed_.begin(), collapsed_.end());
+  for (TreeListNode* row : rows) row->SetExpanded(true);
   EndUpdate();
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace classlib {
@@ -174,6 +175,10 @@ class TreeListModel {
   void RaiseDeletions(TreeListNode& node, std::exception_ptr& failure) const;
   void NotifyFocus();
 
+  // Rows with children that are not expanded, so that expanding all of them costs only them: a
+  // unit tree expands every row after each unit it gets. Declared before the rows, which leave it
+  // as they go.
+  std::unordered_set<TreeListNode*> collapsed_;
   std::unique_ptr<TreeListNode> root_;
   TreeListNode* focused_ = nullptr;
   TreeListNode* selected_ = nullptr;
