@@ -309,7 +309,9 @@ void TreeListModel::BeginUpdate() {
 
 void TreeListModel::EndUpdate() {
   if (updateLock_ == 0) return;
-  if (--updateLock_ == 0 && view_) view_->UpdateLockChanged(false);
+  --updateLock_;
+  if (view_) view_->UpdateLockReleased(updateLock_);
+  if (updateLock_ == 0 && view_) view_->UpdateLockChanged(false);
 }
 
 void TreeListModel::FullExpand() {

@@ -123,6 +123,9 @@ class TreeListView {
   // Every row is about to go; they are all still there.
   virtual void Clearing() = 0;
   virtual void UpdateLockChanged(bool locked) = 0;
+  // Every release of the lock, nested ones too, with the count left (before UpdateLockChanged
+  // when it is 0).
+  virtual void UpdateLockReleased(int remaining) {}
 };
 
 class TreeListModel {
