@@ -633,6 +633,10 @@ void Bench::Profile() {
 void Bench::Memory() {
   Empty();
   Form().ActReload->Execute();
+  // Once filled and emptied first: what the host keeps of its journal, and the heaps' own
+  // bookkeeping, are then in both figures.
+  Fill(100000, 100000);
+  Empty();
   host_.ClearJournal();
   const double empty = HeapMB(), emptyCommitted = PrivateMB();
   Fill(100000, 100000);
