@@ -10,7 +10,7 @@
 // Not part of ctest (the private-profile route alone takes about 20 s). The window needs an X
 // display; without one, xvfb-run gives it:
 //   xvfb-run -a scripts/wine-run build/default/bin/scale.exe [part...]
-// with the parts to run (memory delete results project file units small profile), else all.
+// with the parts to run (memory delete results project file units small pieces profile), else all.
 // It exits with 1 when a goal is missed (each is printed with its figures), 2 on an error.
 #include <windows.h>
 #include <commctrl.h>
@@ -276,7 +276,7 @@ class Bench {
   void ProjectNotifications();
   void LoadAndSave();
   void UnitTree();
-  void SmallOpen();
+  void OpenAndClosePieces(int n);
   void Profile();
   void Memory();
 
@@ -569,13 +569,11 @@ void Bench::UnitTree() {
   Form().ActReload->Execute();
 }
 
-// A small project's ProjectOpened, and where its time goes.
-void Bench::SmallOpen() {
-  const int n = 300;
-  Empty();
-  Generate(ResultsFile(), n, n);
+// A project's ProjectOpened and ProjectClosing, and where their time goes; a small project's
+// must not cost more than its file work by far.
+void Bench::OpenAndClosePieces(int n) {
   std::vector<double> opens, closes;
-  for (int r = 0; r < 9; ++r) {
+  for (int r = 0; r < 5; ++r) {
     Empty();
     Generate(ResultsFile(), n, n);
     opens.push_back(Seconds([&] { Notify("ProjectOpened", host_.Notify().ProjectOpened()); }));
@@ -585,13 +583,13 @@ void Bench::SmallOpen() {
   const double raw = RawIO(ResultsFile());
   // Its pieces, each on its own.
   TfrmZentrel& form = Form();
-  std::vector<double> read, fill, check, paint;
-  for (int r = 0; r < 9; ++r) {
+  std::vector<double> read, fill, check, paint, write, empty;
+  for (int r = 0; r < 5; ++r) {
     Empty();
+    Generate(ResultsFile(), n, n);
     read.push_back(Seconds([&] {
       classlib::IniFile ini(ResultsFile());
       ini.SectionExists("Zentrel");
-      ini.ReadInteger("Zentrel", "ListCount2", 0);
     }));
     fill.push_back(Seconds([&] {
       const classlib::TreeListUpdate a(*form.dxTreeList1), b(*form.dxTreeList2);
@@ -605,16 +603,30 @@ void Bench::SmallOpen() {
     host_.ClearJournal();
     paint.push_back(Seconds(
         [&] { RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN); }));
+    write.push_back(Seconds([&] {
+      classlib::IniFile ini(ResultsFile());
+      form.SaveToIni(ini);
+      ini.WriteInteger("Zentrel", "ListCount2", form.dxTreeList2->Count());
+      for (int i = 0; i < form.dxTreeList2->Count(); ++i) ini.WriteInteger("Results" + std::to_string(i), "RunResult", i);
+      ini.UpdateFile();
+    }));
+    empty.push_back(Seconds([&] {
+      form.UnitTree->Clear();
+      form.EmptyRunListAndResults();
+    }));
   }
-  std::printf("ProjectOpened of a %d-item file with %d results: %.2f ms (ProjectClosing %.2f ms); raw io %.2f ms, "
+  std::printf("ProjectOpened of a %d-item file with %d results: %.2f ms, ProjectClosing %.2f ms; raw io %.2f ms, "
               "ratio %.1f\n",
-              n, n, Median(opens) * 1e3, Median(closes) * 1e3, raw * 1e3, Median(opens) / raw);
-  std::printf("  its pieces: parse the file %.2f ms, read and fill both lists %.2f ms, the host's units for the "
-              "check %.2f ms, the repaint %.2f ms\n",
+              n, n, Median(opens) * 1e3, Median(closes) * 1e3, raw * 1e3, (Median(opens) + Median(closes)) / raw);
+  std::printf("  opening: parse the file %.2f ms, read it into both lists %.2f ms (the parse included), the host's "
+              "units for the check %.2f ms, the repaint %.2f ms\n",
               Median(read) * 1e3, Median(fill) * 1e3, Median(check) * 1e3, Median(paint) * 1e3);
-  char text[200];
-  std::snprintf(text, sizeof text, "ProjectOpened of %d items: %.1f ms, at most 10 ms", n, Median(opens) * 1e3);
-  Goal(Median(opens) <= 0.010, text);
+  std::printf("  closing: write the file %.2f ms, empty the lists %.2f ms\n", Median(write) * 1e3, Median(empty) * 1e3);
+  if (n <= 1000) {
+    char text[200];
+    std::snprintf(text, sizeof text, "ProjectOpened of %d items: %.1f ms, at most 10 ms", n, Median(opens) * 1e3);
+    Goal(Median(opens) <= 0.010, text);
+  }
 }
 
 void Bench::Profile() {
@@ -649,7 +661,8 @@ void Bench::Memory() {
   Empty();
 }
 
-// `only`: the parts to run (memory, delete, results, project, file, units, small, profile);
+// `only`: the parts to run (memory, delete, results, project, file, units, small, pieces,
+// profile);
 // empty: all of them.
 int Run(const std::vector<std::string>& only) {
   auto wanted = [&](const char* part) { return only.empty() || std::find(only.begin(), only.end(), part) != only.end(); };
@@ -664,7 +677,8 @@ int Run(const std::vector<std::string>& only) {
   if (wanted("file")) bench.LoadAndSave();
   if (wanted("units")) bench.UnitTree();
   std::printf("\n");
-  if (wanted("small")) bench.SmallOpen();
+  if (wanted("small")) bench.OpenAndClosePieces(300);
+  if (wanted("pieces")) bench.OpenAndClosePieces(100000);
   if (wanted("profile")) bench.Profile();
   std::printf("\nPeak working set %.0f MB\n", PeakMB());
   if (missed.empty()) {
