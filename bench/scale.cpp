@@ -175,6 +175,22 @@ void CheckLinear(const Row& row) {
   }
 }
 
+// Adds a line to the string at `out`: the window's class, size and the time it takes to repaint
+// at once with everything inside it.
+BOOL CALLBACK TimeRepaint(HWND window, LPARAM out) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  RECT r{};
+  GetWindowRect(window, &r);
+  std::vector<double> times;
+  for (int k = 0; k < 5; ++k)
+    times.push_back(Seconds([&] { RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN); }));
+  char line[160];
+  std::snprintf(line, sizeof line, "    %s %ldx%ld: %.2f ms\n", name, r.right - r.left, r.bottom - r.top, Median(times) * 1e3);
+  *reinterpret_cast<std::string*>(out) += line;
+  return TRUE;
+}
+
 // The plug-in's notification interfaces, in the order the entry points register them.
 const std::vector<GUID>& Notifications() {
   static const std::vector<GUID> ids = {IID_IPTProjectEvents, IID_IPTUnitEvents, IID_IPTTestEvents,
@@ -621,6 +637,10 @@ void Bench::OpenAndClosePieces(int n) {
   std::printf("  opening: parse the file %.2f ms, read it into both lists %.2f ms (the parse included), the host's "
               "units for the check %.2f ms, the repaint %.2f ms\n",
               Median(read) * 1e3, Median(fill) * 1e3, Median(check) * 1e3, Median(paint) * 1e3);
+  // The repaint, window by window (each with what lies inside it).
+  std::string windows;
+  EnumChildWindows(form.Handle(), TimeRepaint, reinterpret_cast<LPARAM>(&windows));
+  if (n <= 1000) std::printf("  the repaint by window:\n%s", windows.c_str());
   std::printf("  closing: write the file %.2f ms, empty the lists %.2f ms\n", Median(write) * 1e3, Median(empty) * 1e3);
   if (n <= 1000) {
     char text[200];
