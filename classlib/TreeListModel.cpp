@@ -64,14 +64,22 @@ int TreeListNode::Level() const {
 }
 
 const std::string& TreeListNode::Text(int column) const {
-  if (column < 0 || static_cast<size_t>(column) >= texts_.size()) return kNoText;
-  return texts_[static_cast<size_t>(column)];
+  if (column < 0) return kNoText;
+  const auto c = static_cast<size_t>(column);
+  if (c < kInlineCells) return cells_[c];
+  return moreCells_ && c - kInlineCells < moreCells_->size() ? (*moreCells_)[c - kInlineCells] : kNoText;
 }
 
 void TreeListNode::SetText(int column, std::string text) {
   if (column < 0) return;
-  if (static_cast<size_t>(column) >= texts_.size()) texts_.resize(static_cast<size_t>(column) + 1);
-  texts_[static_cast<size_t>(column)] = std::move(text);
+  const auto c = static_cast<size_t>(column);
+  if (c < kInlineCells) {
+    cells_[c] = std::move(text);
+  } else {
+    if (!moreCells_) moreCells_ = std::make_unique<std::vector<std::string>>();
+    if (c - kInlineCells >= moreCells_->size()) moreCells_->resize(c - kInlineCells + 1);
+    (*moreCells_)[c - kInlineCells] = std::move(text);
+  }
   if (model_->view_ && parent_) model_->view_->NodeChanged(*this);
 }
 

@@ -4,6 +4,7 @@
 // model tells its view about every change through TreeListView, so the two never disagree.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -99,7 +100,11 @@ class TreeListNode {
   std::vector<std::unique_ptr<TreeListNode>> slots_;
   size_t gap_ = 0;
   size_t slot_ = 0;
-  std::vector<std::string> texts_;
+  // The first cells inside the row, the others beside it: most lists have one or two columns,
+  // and a row of a long list should not cost an allocation more for them.
+  static constexpr size_t kInlineCells = 2;
+  std::array<std::string, kInlineCells> cells_;
+  std::unique_ptr<std::vector<std::string>> moreCells_;
   void* data_ = nullptr;
   int imageIndex_ = -1;
   int selectedIndex_ = -1;

@@ -416,6 +416,15 @@ TEST_F(TreeListModelTest, CellsHoldTextAndAWholeNumberValue) {
   EXPECT_EQ(25, row.Value(1));
   EXPECT_EQ(0, row.Value(0));
   EXPECT_EQ("", row.Text(7));
+  // Cells past the ones a row holds inside itself.
+  row.SetText(4, "four");
+  row.SetValue(2, -3);
+  EXPECT_EQ("four", row.Text(4));
+  EXPECT_EQ(-3, row.Value(2));
+  EXPECT_EQ("", row.Text(3));
+  EXPECT_EQ("", row.Text(5));
+  EXPECT_EQ("Login", row.Text(0));
+  EXPECT_EQ("", row.Text(-1));
   row.SetImageIndex(2);
   row.SetSelectedIndex(2);
   EXPECT_EQ(2, row.ImageIndex());
