@@ -667,10 +667,31 @@ void Bench::Memory() {
   Form().ActReload->Execute();
   // Once filled and emptied first: what the host keeps of its journal, and the heaps' own
   // bookkeeping, are then in both figures.
-  Fill(100000, 100000);
-  Empty();
-  host_.ClearJournal();
+  // Three times, to see that emptying gives back what filling took; the host's journal grows
+  // its buffer at the second.
+  double afterFirst = 0;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    if (cycle < 2) {
+      Fill(100000, 100000);
+    } else {
+      // Once more without the host: the window's reader and results alone.
+      const std::string file = Path("Direct.ZRL");
+      Generate(file, 100000);
+      const classlib::TreeListUpdate a(*Form().dxTreeList1), b(*Form().dxTreeList2);
+      classlib::IniFile ini(file);
+      Form().LoadFromIni(ini);
+      for (int i = 0; i < 100000; ++i) Form().AddResult(TfrmZentrel::ItemOf(*Form().dxTreeList1->Items(i)));
+    }
+    Empty();
+    host_.ClearJournal();
+    if (cycle == 1) afterFirst = HeapMB();
+    std::printf("  in use after filling and emptying %d times: %.1f MB\n", cycle + 1, HeapMB());
+  }
   const double empty = HeapMB(), emptyCommitted = PrivateMB();
+  char leak[160];
+  std::snprintf(leak, sizeof leak, "filled and emptied again: %.1f MB in use after the second time, %.1f after the third",
+                afterFirst, empty);
+  Goal(empty - afterFirst < 1, leak);
   Fill(100000, 100000);
   const double full = HeapMB(), fullCommitted = PrivateMB();
   char text[240];
