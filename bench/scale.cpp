@@ -640,7 +640,33 @@ void Bench::OpenAndClosePieces(int n) {
   // The repaint, window by window (each with what lies inside it).
   std::string windows;
   EnumChildWindows(form.Handle(), TimeRepaint, reinterpret_cast<LPARAM>(&windows));
-  if (n <= 1000) std::printf("  the repaint by window:\n%s", windows.c_str());
+  if (n <= 1000) {
+    std::printf("  the repaint by window:\n%s", windows.c_str());
+    // The fixed part of reading: a file without rows, and the two lists' lock alone.
+    std::vector<double> none, lock;
+    const std::string file = Path("Empty.ZRL");
+    Generate(file, 0);
+    for (int r = 0; r < 5; ++r) {
+      Empty();
+      none.push_back(Seconds([&] {
+        const classlib::TreeListUpdate a(*form.dxTreeList1), b(*form.dxTreeList2);
+        classlib::IniFile ini(file);
+        form.LoadFromIni(ini);
+      }));
+      lock.push_back(Seconds([&] { const classlib::TreeListUpdate a(*form.dxTreeList1), b(*form.dxTreeList2); }));
+    }
+    std::vector<double> toggle;
+    for (int r = 0; r < 5; ++r)
+      toggle.push_back(Seconds([&] {
+        for (classlib::Action* action : {form.ActRun, form.actDelete, form.actDeleteAll, form.ActSave}) {
+          action->SetEnabled(!action->Enabled());
+          action->SetEnabled(!action->Enabled());
+        }
+      }));
+    std::printf("  reading a file without rows %.2f ms, locking and releasing the two lists %.2f ms, the four "
+                "actions that follow the rows switched off and on %.2f ms\n",
+                Median(none) * 1e3, Median(lock) * 1e3, Median(toggle) * 1e3);
+  }
   std::printf("  closing: write the file %.2f ms, empty the lists %.2f ms\n", Median(write) * 1e3, Median(empty) * 1e3);
   if (n <= 1000) {
     char text[200];
