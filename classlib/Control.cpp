@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "classlib/Actions.h"
@@ -33,6 +35,17 @@ LPCSTR ControlProperty() {
     return GlobalAddAtomA(name);
   }();
   return reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(atom));
+}
+
+// The controls of this process by their windows, as the property marks them: asked at every
+// message, which a window property, kept by the window server, would make a round trip each.
+struct AttachedControls {
+  std::mutex lock;
+  std::unordered_map<HWND, WinControl*> controls;
+};
+AttachedControls& Attached() {
+  static AttachedControls attached;
+  return attached;
 }
 
 // Original window procedures of the classes registered for our controls, by our class name.
@@ -357,11 +370,17 @@ void WinControl::Attach(HWND window) {
   handle_ = window;
   defaultProc_ = OriginalProcedureOf(window);
   SetPropA(window, ControlProperty(), this);
+  const std::lock_guard guard(Attached().lock);
+  Attached().controls[window] = this;
 }
 
 void WinControl::Detach() {
   if (!handle_) return;
   RemovePropA(handle_, ControlProperty());
+  {
+    const std::lock_guard guard(Attached().lock);
+    Attached().controls.erase(handle_);
+  }
   handle_ = nullptr;
 }
 
@@ -382,11 +401,11 @@ void WinControl::SetParentWindow(HWND window) {
 
 WinControl* WinControl::FromHandle(HWND window) {
   if (!window) return nullptr;
-  // Another process with this library at the same address marks its windows alike (a drag
-  // passes over them): its mark is an address there, not here.
-  DWORD process = 0;
-  if (!GetWindowThreadProcessId(window, &process) || process != GetCurrentProcessId()) return nullptr;
-  return static_cast<WinControl*>(GetPropA(window, ControlProperty()));
+  // Only this process's own windows are in the map: another process with this library at the
+  // same address marks its windows alike (a drag passes over them), an address there, not here.
+  const std::lock_guard guard(Attached().lock);
+  const auto it = Attached().controls.find(window);
+  return it == Attached().controls.end() ? nullptr : it->second;
 }
 
 WinControl* WinControl::FindControl(HWND window) {

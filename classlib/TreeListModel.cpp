@@ -39,7 +39,9 @@ std::optional<std::int32_t> ParseWholeNumber(const std::string& text) {
 
 // ---- TreeListNode ------------------------------------------------------------------------------
 
-TreeListNode::~TreeListNode() = default;
+TreeListNode::~TreeListNode() {
+  if (!model_->collapsed_.empty()) model_->collapsed_.erase(this);
+}
 
 TreeListNode* TreeListNode::Parent() const {
   return parent_ && !model_->IsRoot(parent_) ? parent_ : nullptr;
@@ -47,15 +49,12 @@ TreeListNode* TreeListNode::Parent() const {
 
 TreeListNode* TreeListNode::Items(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
-  return children_[static_cast<size_t>(index)].get();
+  return slots_[gap_ + static_cast<size_t>(index)].get();
 }
 
 int TreeListNode::Index() const {
   if (!parent_) return -1;
-  const auto& siblings = parent_->children_;
-  for (size_t i = 0; i < siblings.size(); ++i)
-    if (siblings[i].get() == this) return static_cast<int>(i);
-  return -1;
+  return static_cast<int>(slot_ - parent_->gap_);
 }
 
 int TreeListNode::Level() const {
@@ -65,14 +64,22 @@ int TreeListNode::Level() const {
 }
 
 const std::string& TreeListNode::Text(int column) const {
-  if (column < 0 || static_cast<size_t>(column) >= texts_.size()) return kNoText;
-  return texts_[static_cast<size_t>(column)];
+  if (column < 0) return kNoText;
+  const auto c = static_cast<size_t>(column);
+  if (c < kInlineCells) return cells_[c];
+  return moreCells_ && c - kInlineCells < moreCells_->size() ? (*moreCells_)[c - kInlineCells] : kNoText;
 }
 
 void TreeListNode::SetText(int column, std::string text) {
   if (column < 0) return;
-  if (static_cast<size_t>(column) >= texts_.size()) texts_.resize(static_cast<size_t>(column) + 1);
-  texts_[static_cast<size_t>(column)] = std::move(text);
+  const auto c = static_cast<size_t>(column);
+  if (c < kInlineCells) {
+    cells_[c] = std::move(text);
+  } else {
+    if (!moreCells_) moreCells_ = std::make_unique<std::vector<std::string>>();
+    if (c - kInlineCells >= moreCells_->size()) moreCells_->resize(c - kInlineCells + 1);
+    (*moreCells_)[c - kInlineCells] = std::move(text);
+  }
   if (model_->view_ && parent_) model_->view_->NodeChanged(*this);
 }
 
@@ -93,6 +100,10 @@ void TreeListNode::SetSelectedIndex(int index) {
 void TreeListNode::SetExpanded(bool expanded) {
   if (expanded_ == expanded) return;
   expanded_ = expanded;
+  if (expanded)
+    model_->collapsed_.erase(this);
+  else if (HasChildren() && !model_->IsRoot(this))
+    model_->collapsed_.insert(this);
   if (model_->view_ && parent_) model_->view_->NodeExpanded(*this);
 }
 
@@ -118,18 +129,58 @@ TreeListNode& TreeListNode::AddChild() {
   return InsertChild(std::unique_ptr<TreeListNode>(new TreeListNode(*model_, this)), Count());
 }
 
+void TreeListNode::Renumber(size_t from) {
+  for (size_t s = from; s < slots_.size(); ++s) slots_[s]->slot_ = s;
+}
+
 TreeListNode& TreeListNode::InsertChild(std::unique_ptr<TreeListNode> child, int index) {
   child->parent_ = this;
   TreeListNode& node = *child;
-  children_.insert(children_.begin() + index, std::move(child));
+  const size_t slot = gap_ + static_cast<size_t>(index);
+  if (slot == slots_.size()) {
+    node.slot_ = slot;
+    slots_.push_back(std::move(child));
+  } else if (index == 0 && gap_ > 0) {
+    node.slot_ = --gap_;
+    slots_[gap_] = std::move(child);
+  } else {
+    slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(slot), std::move(child));
+    Renumber(slot);
+  }
+  if (Count() == 1 && !expanded_) model_->collapsed_.insert(this);
   if (model_->view_) model_->view_->NodeInserted(node);
   return node;
 }
 
 std::unique_ptr<TreeListNode> TreeListNode::TakeChild(int index) {
-  std::unique_ptr<TreeListNode> child = std::move(children_[static_cast<size_t>(index)]);
-  children_.erase(children_.begin() + index);
+  const size_t slot = gap_ + static_cast<size_t>(index);
+  std::unique_ptr<TreeListNode> child = std::move(slots_[slot]);
+  if (slot + 1 == slots_.size()) {
+    slots_.pop_back();
+  } else if (slot == gap_) {
+    ++gap_;
+  } else {
+    slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(slot));
+    Renumber(slot);
+  }
+  if (gap_ == slots_.size()) {
+    slots_.clear();
+    gap_ = 0;
+    model_->collapsed_.erase(this);
+  } else if (gap_ >= 64 && gap_ * 2 >= slots_.size()) {
+    slots_.erase(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(gap_));
+    gap_ = 0;
+    Renumber(0);
+  }
   return child;
+}
+
+std::vector<std::unique_ptr<TreeListNode>> TreeListNode::TakeChildren() {
+  std::vector<std::unique_ptr<TreeListNode>> children = std::move(slots_);
+  children.erase(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(gap_));
+  slots_.clear();
+  gap_ = 0;
+  return children;
 }
 
 bool TreeListNode::IsAncestorOf(const TreeListNode& node) const {
@@ -141,11 +192,11 @@ bool TreeListNode::IsAncestorOf(const TreeListNode& node) const {
 template <class F>
 void TreeListNode::ForEachInPreOrder(F&& visit) {
   visit(*this);
-  for (auto& child : children_) child->ForEachInPreOrder(visit);
+  for (const auto& child : Children()) child->ForEachInPreOrder(visit);
 }
 
 void TreeListNode::DeleteChildren() {
-  while (HasChildren()) children_.front()->Delete();
+  while (HasChildren()) Items(0)->Delete();
 }
 
 void TreeListNode::Delete() {
@@ -226,14 +277,12 @@ void TreeListModel::Clear() {
   // is passed on afterwards, so no row is left behind that a handler has already let go of.
   std::exception_ptr failure;
   clearing_ = true;
-  for (auto& row : root_->children_) RaiseDeletions(*row, failure);
+  for (const auto& row : root_->Children()) RaiseDeletions(*row, failure);
   clearing_ = false;
   if (view_) view_->Clearing();
   const bool hadFocus = focused_ || selected_;
   focused_ = selected_ = nullptr;
-  std::vector<std::unique_ptr<TreeListNode>> rows = std::move(root_->children_);
-  root_->children_.clear();
-  rows.clear();
+  root_->TakeChildren().clear();
   if (hadFocus) NotifyFocus();
   if (failure) std::rethrow_exception(failure);
 }
@@ -268,22 +317,22 @@ void TreeListModel::BeginUpdate() {
 
 void TreeListModel::EndUpdate() {
   if (updateLock_ == 0) return;
-  if (--updateLock_ == 0 && view_) view_->UpdateLockChanged(false);
+  --updateLock_;
+  if (view_) view_->UpdateLockReleased(updateLock_);
+  if (updateLock_ == 0 && view_) view_->UpdateLockChanged(false);
 }
 
 void TreeListModel::FullExpand() {
   BeginUpdate();
-  for (auto& row : root_->children_)
-    row->ForEachInPreOrder([](TreeListNode& n) {
-      if (n.HasChildren()) n.SetExpanded(true);
-    });
+  const std::vector<TreeListNode*> rows(collapsed_.begin(), collapsed_.end());
+  for (TreeListNode* row : rows) row->SetExpanded(true);
   EndUpdate();
 }
 
 std::vector<TreeListNode*> TreeListModel::VisibleNodes() const {
   std::vector<TreeListNode*> out;
   auto walk = [&out](auto& self, const TreeListNode& parent) -> void {
-    for (const auto& child : parent.children_) {
+    for (const auto& child : parent.Children()) {
       out.push_back(child.get());
       if (child->expanded_) self(self, *child);
     }

@@ -4,12 +4,15 @@
 // model tells its view about every change through TreeListView, so the two never disagree.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace classlib {
@@ -27,12 +30,12 @@ class TreeListNode {
   TreeListModel& Model() const { return *model_; }
   // None for a top-level row and for a row that has left the list.
   TreeListNode* Parent() const;
-  int Count() const { return static_cast<int>(children_.size()); }
+  int Count() const { return static_cast<int>(slots_.size() - gap_); }
   // None outside 0..Count()-1.
   TreeListNode* Items(int index) const;
   // Set while the row has at least one child.
-  bool HasChildren() const { return !children_.empty(); }
-  // Position among its siblings; -1 once the row has left the list.
+  bool HasChildren() const { return Count() > 0; }
+  // Position among its siblings; -1 once the row has left the list. Costs the same at any length.
   int Index() const;
   // Nesting depth: 0 for a top-level row.
   int Level() const;
@@ -80,11 +83,28 @@ class TreeListNode {
   bool IsAncestorOf(const TreeListNode& node) const;
   template <class F>
   void ForEachInPreOrder(F&& visit);
+  // The children in order.
+  std::span<const std::unique_ptr<TreeListNode>> Children() const {
+    return {slots_.data() + gap_, slots_.size() - gap_};
+  }
+  // Takes every child out, in order.
+  std::vector<std::unique_ptr<TreeListNode>> TakeChildren();
+  // Numbers the slots from `from` on after they moved.
+  void Renumber(size_t from);
 
   TreeListModel* model_;
   TreeListNode* parent_;  // the model's hidden root for a top-level row
-  std::vector<std::unique_ptr<TreeListNode>> children_;
-  std::vector<std::string> texts_;
+  // The children are slots_[gap_] onwards: taking the first child only widens the gap, so that a
+  // list emptied from the front row by row stays linear; the gap is closed once it is half the
+  // vector. Each child knows its slot, so its position costs no search.
+  std::vector<std::unique_ptr<TreeListNode>> slots_;
+  size_t gap_ = 0;
+  size_t slot_ = 0;
+  // The first cells inside the row, the others beside it: most lists have one or two columns,
+  // and a row of a long list should not cost an allocation more for them.
+  static constexpr size_t kInlineCells = 2;
+  std::array<std::string, kInlineCells> cells_;
+  std::unique_ptr<std::vector<std::string>> moreCells_;
   void* data_ = nullptr;
   int imageIndex_ = -1;
   int selectedIndex_ = -1;
@@ -108,6 +128,9 @@ class TreeListView {
   // Every row is about to go; they are all still there.
   virtual void Clearing() = 0;
   virtual void UpdateLockChanged(bool locked) = 0;
+  // Every release of the lock, nested ones too, with the count left (before UpdateLockChanged
+  // when it is 0).
+  virtual void UpdateLockReleased(int remaining) {}
 };
 
 class TreeListModel {
@@ -160,6 +183,10 @@ class TreeListModel {
   void RaiseDeletions(TreeListNode& node, std::exception_ptr& failure) const;
   void NotifyFocus();
 
+  // Rows with children that are not expanded, so that expanding all of them costs only them: a
+  // unit tree expands every row after each unit it gets. Declared before the rows, which leave it
+  // as they go.
+  std::unordered_set<TreeListNode*> collapsed_;
   std::unique_ptr<TreeListNode> root_;
   TreeListNode* focused_ = nullptr;
   TreeListNode* selected_ = nullptr;

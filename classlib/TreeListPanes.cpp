@@ -368,8 +368,11 @@ void TreeListListPane::NodeChanged(TreeListNode& node) {
   SendMessageA(Handle(), LVM_REDRAWITEMS, static_cast<WPARAM>(index), static_cast<LPARAM>(index));
 }
 
+// Locked, the view's rows are those of the lock's start: the focus is brought in step with the
+// count at the unlock. Deleting rows one by one moves the focus once per row, each move a round
+// of state changes and a repaint request in the view.
 void TreeListListPane::FocusChanged(TreeListNode* focused, TreeListNode* selected) {
-  if (!HandleAllocated()) return;
+  if (Deferred()) return;
   const HWND view = Handle();
   syncing_ = true;
   // A single-selection view has at most one focused and one selected row: clearing every row's
@@ -550,27 +553,71 @@ HTREEITEM TreeListTreePane::ItemOf(TreeListNode* node) const {
   return it == items_.end() ? nullptr : it->second;
 }
 
-void TreeListTreePane::InsertItem(TreeListNode& node) {
-  TreeListNode* parent = node.Parent();
-  HTREEITEM parentItem = parent ? ItemOf(parent) : TVI_ROOT;
-  if (!parentItem) return;
-  const int index = node.Index();
-  TreeListNode* before = parent ? parent->Items(index - 1) : list_.Items(index - 1);
+HTREEITEM TreeListTreePane::InsertOne(TreeListNode& node, HTREEITEM parent, HTREEITEM after) {
   TVINSERTSTRUCTA insert{};
-  insert.hParent = parentItem;
-  insert.hInsertAfter = before ? ItemOf(before) : TVI_FIRST;
+  insert.hParent = parent;
+  insert.hInsertAfter = after;
   insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
   insert.item.pszText = LPSTR_TEXTCALLBACKA;
   insert.item.iImage = I_IMAGECALLBACK;
   insert.item.iSelectedImage = I_IMAGECALLBACK;
   insert.item.lParam = reinterpret_cast<LPARAM>(&node);
   auto item = reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+  if (item) items_[&node] = item;
+  return item;
+}
+
+void TreeListTreePane::InsertItem(TreeListNode& node) {
+  TreeListNode* parent = node.Parent();
+  HTREEITEM parentItem = parent ? ItemOf(parent) : TVI_ROOT;
+  if (!parentItem) return;
+  const int index = node.Index();
+  TreeListNode* before = parent ? parent->Items(index - 1) : list_.Items(index - 1);
+  HTREEITEM item = InsertOne(node, parentItem, before ? ItemOf(before) : TVI_FIRST);
   if (!item) return;
-  items_[&node] = item;
   for (int i = 0; i < node.Count(); ++i) InsertItem(*node.Items(i));
   if (node.Expanded()) SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
   // A child added to an expanded row shows at once.
   if (parent && parent->Expanded()) SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parentItem));
+}
+
+// Level by level, and at the end of their parent where they can: the system tree view looks up
+// every item handle it is given in the list of all its items, from the first one on, so parents
+// that went in first and rows appended without naming a neighbour keep a long tree linear.
+void TreeListTreePane::InsertPending() {
+  pendingLevel_ = 0;
+  syncing_ = true;
+  std::vector<TreeListNode*> parents{nullptr};
+  std::vector<HTREEITEM> expand;
+  for (size_t p = 0; p < parents.size(); ++p) {
+    TreeListNode* parent = parents[p];
+    HTREEITEM parentItem = parent ? ItemOf(parent) : TVI_ROOT;
+    const int count = parent ? parent->Count() : list_.Count();
+    auto child = [&](int i) { return parent ? parent->Items(i) : list_.Items(i); };
+    int lastShown = -1;
+    for (int i = count - 1; i >= 0 && lastShown < 0; --i)
+      if (ItemOf(child(i))) lastShown = i;
+    HTREEITEM after = TVI_FIRST;
+    bool added = false;
+    for (int i = 0; i < count; ++i) {
+      TreeListNode& node = *child(i);
+      HTREEITEM item = ItemOf(&node);
+      if (!item && (item = InsertOne(node, parentItem, i > lastShown ? TVI_LAST : after))) added = true;
+      if (!item) continue;
+      after = item;
+      if (node.HasChildren()) parents.push_back(&node);
+    }
+    if (added && parent && parent->Expanded()) expand.push_back(parentItem);
+  }
+  for (HTREEITEM item : expand) SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+  syncing_ = false;
+  FocusChanged(list_.FocusedNode(), list_.SelectedNode());
+}
+
+// The rows wait for the release of the lock under which they came, not for the last one: the
+// view holds them while an outer lock still stops its drawing.
+void TreeListTreePane::UpdateLockReleased(int remaining) {
+  if (pendingLevel_ > remaining && HandleAllocated()) InsertPending();
 }
 
 void TreeListTreePane::Forget(TreeListNode& node) {
@@ -578,8 +625,14 @@ void TreeListTreePane::Forget(TreeListNode& node) {
   for (int i = 0; i < node.Count(); ++i) Forget(*node.Items(i));
 }
 
+// Locked, rows go into the view once the lock they came under is released, with their texts and
+// images by then: the view takes each once, not again at each change, and parents first.
 void TreeListTreePane::NodeInserted(TreeListNode& node) {
   if (!HandleAllocated()) return;
+  if (const int level = list_.Model().UpdateLockCount(); level > 0) {
+    if (pendingLevel_ == 0 || level < pendingLevel_) pendingLevel_ = level;
+    return;
+  }
   syncing_ = true;
   InsertItem(node);
   syncing_ = false;
@@ -638,6 +691,7 @@ void TreeListTreePane::Clearing() {
     syncing_ = false;
   }
   items_.clear();
+  pendingLevel_ = 0;
 }
 
 TreeListNode* TreeListTreePane::NodeAt(POINT p) {
@@ -670,7 +724,10 @@ void TreeListTreePane::WndProc(Message& m) {
     DefaultHandler(m);
     return;
   }
-  if (m.msg == WM_DESTROY) items_.clear();
+  if (m.msg == WM_DESTROY) {
+    items_.clear();
+    pendingLevel_ = 0;
+  }
   TreeListPane::WndProc(m);
 }
 

@@ -122,6 +122,7 @@ class TreeListTreePane : public TreeListPane {
   void FocusChanged(TreeListNode* focused, TreeListNode* selected) override;
   void MakeVisible(TreeListNode& node) override;
   void Clearing() override;
+  void UpdateLockReleased(int remaining) override;
 
  protected:
   void CreateParams(classlib::CreateParams& params) override;
@@ -132,7 +133,14 @@ class TreeListTreePane : public TreeListPane {
 
  private:
   HTREEITEM ItemOf(TreeListNode* node) const;
+  // The row alone, under `parent` after `after`; none when the view refuses it.
+  HTREEITEM InsertOne(TreeListNode& node, HTREEITEM parent, HTREEITEM after);
+  // The row with its children, in its place.
   void InsertItem(TreeListNode& node);
+  // The rows that came while the list was locked.
+  void InsertPending();
+  // The lowest lock count under which rows came that the view does not hold yet; 0: none.
+  int pendingLevel_ = 0;
   void Forget(TreeListNode& node);
   std::unordered_map<TreeListNode*, HTREEITEM> items_;
 };

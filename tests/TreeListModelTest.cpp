@@ -327,6 +327,88 @@ TEST_F(TreeListModelTest, FullExpandExpandsEveryRowWithChildren) {
   EXPECT_TRUE(u.Expanded());
 }
 
+// Rows know their place without a search and leave from the front without moving the rest: a
+// long list deleted from each end, from the middle, moved and refilled at the front keeps every
+// row's position and the deletion events' order and view of the list.
+TEST_F(TreeListModelTest, PositionsStayRightWhileALongListIsDeletedFromAnyPlace) {
+  constexpr int n = 300;
+  std::vector<std::string> expected;
+  for (int i = 0; i < n; ++i) {
+    expected.push_back("r" + std::to_string(i));
+    AddRow(expected.back());
+  }
+  std::vector<std::string> events;
+  model.OnDeletion = [&](TreeListNode& node) {
+    // The row has left: the list the handler sees is the one without it.
+    const bool gone = node.Index() == -1 && (model.Count() == 0 || model.Items(0)->Text(0) != node.Text(0));
+    events.push_back(node.Text(0) + (gone ? "" : "(still listed)") + "/" + std::to_string(model.Count()));
+  };
+  auto check = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(static_cast<int>(expected.size()), model.Count());
+    for (int i = 0; i < model.Count(); ++i) {
+      ASSERT_EQ(expected[static_cast<size_t>(i)], model.Items(i)->Text(0)) << "at " << i;
+      ASSERT_EQ(i, model.Items(i)->Index()) << "at " << i;
+    }
+    EXPECT_EQ(nullptr, model.Items(model.Count()));
+  };
+  std::vector<std::string> wantEvents;
+  auto remove = [&](int at) {
+    wantEvents.push_back(expected[static_cast<size_t>(at)] + "/" + std::to_string(expected.size() - 1));
+    expected.erase(expected.begin() + at);
+    model.Items(at)->Delete();
+  };
+  for (int k = 0; k < 100; ++k) remove(0);  // beyond the point where the front is compacted
+  check("from the front");
+  remove(static_cast<int>(expected.size()) - 1);
+  remove(57);
+  check("the last and one in the middle");
+  // A row moved to the front, then one appended, then the front deleted again.
+  model.Items(10)->MoveTo(*model.Items(0));
+  expected.insert(expected.begin(), expected[10]);
+  expected.erase(expected.begin() + 11);
+  AddRow("new");
+  expected.push_back("new");
+  check("moved and appended");
+  for (int k = 0; k < 3; ++k) remove(0);
+  remove(static_cast<int>(expected.size()) / 2);
+  check("the front and the middle again");
+  while (!expected.empty()) remove(0);
+  check("all, row by row");
+  EXPECT_EQ(wantEvents, events);
+}
+
+// Expanding every row costs only the rows that are collapsed: rows that gain their first child,
+// are collapsed, lose their children or are deleted must all be counted right.
+TEST_F(TreeListModelTest, FullExpandFindsEveryCollapsedRowHoweverItBecameOne) {
+  TreeListNode& u = AddRow("U");
+  TreeListNode& v = AddRow("V");
+  TreeListNode& w = AddRow("W");
+  u.AddChild().SetText(0, "u1");
+  v.AddChild().SetText(0, "v1");
+  TreeListNode& w1 = w.AddChild();
+  w1.AddChild().SetText(0, "w11");
+  model.FullExpand();
+  EXPECT_TRUE(u.Expanded() && v.Expanded() && w.Expanded() && w1.Expanded());
+  // Collapsed by the user; emptied and refilled while collapsed; a collapsed row deleted.
+  u.SetExpanded(false);
+  v.SetExpanded(false);
+  v.DeleteChildren();
+  v.AddChild().SetText(0, "v2");
+  w1.SetExpanded(false);
+  w1.Delete();
+  TreeListNode& x = AddRow("X");
+  x.AddChild().SetText(0, "x1");
+  model.FullExpand();
+  EXPECT_TRUE(u.Expanded());
+  EXPECT_TRUE(v.Expanded());
+  EXPECT_TRUE(x.Expanded());
+  EXPECT_FALSE(model.Items(0)->Items(0)->Expanded()) << "a row without children stays as it is";
+  std::string order;
+  for (TreeListNode* n : model.VisibleNodes()) order += n->Text(0) + ",";
+  EXPECT_EQ("U,u1,V,v2,W,X,x1,", order);
+}
+
 TEST_F(TreeListModelTest, CellsHoldTextAndAWholeNumberValue) {
   TreeListNode& row = AddRow("Login");
   row.SetValue(1, 25);
@@ -334,6 +416,15 @@ TEST_F(TreeListModelTest, CellsHoldTextAndAWholeNumberValue) {
   EXPECT_EQ(25, row.Value(1));
   EXPECT_EQ(0, row.Value(0));
   EXPECT_EQ("", row.Text(7));
+  // Cells past the ones a row holds inside itself.
+  row.SetText(4, "four");
+  row.SetValue(2, -3);
+  EXPECT_EQ("four", row.Text(4));
+  EXPECT_EQ(-3, row.Value(2));
+  EXPECT_EQ("", row.Text(3));
+  EXPECT_EQ("", row.Text(5));
+  EXPECT_EQ("Login", row.Text(0));
+  EXPECT_EQ("", row.Text(-1));
   row.SetImageIndex(2);
   row.SetSelectedIndex(2);
   EXPECT_EQ(2, row.ImageIndex());

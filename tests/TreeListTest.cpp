@@ -307,6 +307,33 @@ TEST_F(TreeListTest, TheViewFollowsMovesAndTheLockHoldsRepaintingUntilTheLastRel
   EXPECT_EQ("E", ListText(view, 4, 0));
 }
 
+// Locked, the view takes the focus at the last release, where the model has it then: rows
+// deleted one by one under the lock move the model's focus each time, the view's once.
+TEST_F(TreeListTest, UnderTheLockTheViewTakesTheFocusAtTheRelease) {
+  for (const char* name : {"A", "B", "C", "D", "E"}) AddRow(name);
+  const HWND view = View();
+  list->SetFocusedNode(list->Items(4));
+  ASSERT_EQ(4, SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  list->BeginUpdate();
+  list->Items(4)->Delete();  // the focus goes to the row before
+  list->Items(0)->Delete();
+  EXPECT_EQ("D", list->FocusedNode()->Text(0));
+  EXPECT_EQ(4, SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)) << "the view waits";
+  list->SetFocusedNode(list->Items(1));
+  list->EndUpdate();
+  EXPECT_EQ(3, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
+  EXPECT_EQ(1, SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  EXPECT_EQ(1, SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  EXPECT_EQ(1, SendMessageA(view, LVM_GETSELECTEDCOUNT, 0, 0));
+  // Emptied row by row under the lock, the view ends with no row and no focus.
+  list->BeginUpdate();
+  while (list->Count() > 0) list->Items(0)->Delete();
+  list->EndUpdate();
+  EXPECT_EQ(0, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
+  EXPECT_EQ(-1, SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  EXPECT_EQ(nullptr, list->FocusedNode());
+}
+
 TEST_F(TreeListTest, ArrowKeysMoveTheFocusedRow) {
   for (const char* name : {"A", "B", "C"}) AddRow(name);
   const HWND view = View();
@@ -661,6 +688,39 @@ TEST_F(UnitTreeTest, TheUpdateLockNestsOnTheTreeToo) {
   EXPECT_EQ(0, Ink(view, top));
   tree->EndUpdate();
   EXPECT_GT(Ink(view, top), 20);
+}
+
+// Rows that come while the tree is locked reach the view at that lock's release, in the model's
+// order, each under its parent, expanded as the model has it, focused where the model's focus is;
+// rows deleted or moved meanwhile show as the model has them.
+TEST_F(UnitTreeTest, RowsAddedUnderALockShowInTheModelsOrderAtItsRelease) {
+  AddUnit("Before", {"b1"});
+  tree->FullExpand();
+  tree->BeginUpdate();
+  AddUnit("Orders", {"Login", "Logout"});
+  TreeListNode& gone = AddUnit("Gone", {"g1"});
+  AddUnit("Common", {"Setup"});
+  TreeListNode& first = tree->Add();  // moved before the first unit
+  first.SetText(0, "First");
+  first.MoveTo(*tree->Items(0));
+  tree->Items(0)->AddChild().SetText(0, "f1");
+  tree->Items(1)->AddChild().SetText(0, "b2");  // a routine for a unit the view already has
+  gone.Delete();
+  tree->FullExpand();
+  tree->Items(3)->SetExpanded(false);  // Common stays closed
+  tree->SetFocusedNode(tree->Items(2)->Items(1));
+  tree->EndUpdate();
+  std::vector<std::string> shown;
+  for (HTREEITEM unit = Item(nullptr, TVGN_ROOT); unit; unit = Item(unit, TVGN_NEXT)) {
+    std::string line = Text(unit) + (SendMessageA(tree->ViewWindow(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(unit),
+                                                  TVIS_EXPANDED) & TVIS_EXPANDED ? "+" : "-") + "(";
+    for (HTREEITEM r = Item(unit, TVGN_CHILD); r; r = Item(r, TVGN_NEXT)) line += Text(r) + ",";
+    shown.push_back(line + ")");
+  }
+  EXPECT_EQ((std::vector<std::string>{"First+(f1,)", "Before+(b1,b2,)", "Orders+(Login,Logout,)", "Common-(Setup,)"}),
+            shown);
+  EXPECT_EQ(10, SendMessageA(tree->ViewWindow(), TVM_GETCOUNT, 0, 0));
+  EXPECT_EQ("Logout", Text(Item(nullptr, TVGN_CARET)));
 }
 
 // ---- automatic drag ----------------------------------------------------------------------------
