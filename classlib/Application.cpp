@@ -75,13 +75,18 @@ void Application::ProcessMessages() {
 }
 
 bool Application::TakeMessage(MSG& msg) {
-  // Taking a message converts its characters already: look first at whose it is.
-  MSG next;
-  if (!PeekMessageW(&next, nullptr, 0, 0, PM_NOREMOVE)) return false;
-  const bool wide = next.hwnd && IsWindowUnicode(next.hwnd);
-  if ((wide ? PeekMessageW : PeekMessageA)(&msg, next.hwnd, next.message, next.message, PM_REMOVE)) return true;
-  // Gone meanwhile (a sent message's handler took it): whatever comes next.
-  return PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+  // Taking a message converts its characters already: look first at whose it is. The message
+  // looked at may be gone when it is taken (a sent message's handler or a hook took it, or its
+  // window went): then the next one is looked at, and taken as it comes, since a gone window's
+  // message would match no filter.
+  for (const bool first : {true, false}) {
+    MSG next;
+    if (!PeekMessageW(&next, nullptr, 0, 0, PM_NOREMOVE)) return false;
+    const auto take = next.hwnd && IsWindowUnicode(next.hwnd) ? PeekMessageW : PeekMessageA;
+    if (!first) return take(&msg, nullptr, 0, 0, PM_REMOVE);
+    if (take(&msg, next.hwnd, next.message, next.message, PM_REMOVE)) return true;
+  }
+  return false;
 }
 
 bool Application::ProcessMessage() {

@@ -81,6 +81,7 @@ TZentrelPlugIn::~TZentrelPlugIn() {
 // window goes find none. A window with one of its own calls on the stack (the host freed it from
 // inside one of them) is freed once the outermost of them has returned.
 void TZentrelPlugIn::FreeWindow() {
+  ++FWindowFrees;
   classlib::Owned<TfrmZentrel> form = std::move(FForm);
   if (!form) return;
   try {
@@ -286,8 +287,14 @@ HRESULT TZentrelPlugIn::SetContainer(vuriro::IPTContainer* container) {
     FreeWindow();
     FContainer = ComPtr<vuriro::IPTContainer>(container);
     if (!container) throw classlib::EOleSysError(classlib::OleErrorText(E_INVALIDARG), E_INVALIDARG);
+    const unsigned frees = FWindowFrees;
     classlib::Owned<TfrmZentrel> built = BuildWindow(DockForm());
-    FreeWindow();  // one that the host had built meanwhile, from inside a call of the building
+    // A DestroyForm or SetContainer of the host's from inside a call of the building is its
+    // later word: the window built here, which has no system window yet, goes.
+    if (FWindowFrees != frees) {
+      classlib::Form::Release(std::move(built));
+      return;
+    }
     FForm = std::move(built);
   });
 }

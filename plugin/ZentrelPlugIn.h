@@ -150,6 +150,7 @@ class TZentrelPlugIn final : public vuriro::IPTLogEvents,
   LONG FHelpContextFilter = 0;
   classlib::ComPtr<vuriro::IPTSettings> FSettings;
   classlib::Owned<TfrmZentrel> FForm;
+  unsigned FWindowFrees = 0;  // FreeWindow calls so far: SetContainer sees one made meanwhile
   bool FVisible = false;
   LONG FErrors = 0;
   LONG FWarnings = 0;

@@ -3,6 +3,8 @@
 #include "tests/PlugInFixture.h"
 
 
+#include <utility>
+
 #include "classlib/Exceptions.h"
 #include "tests/RecordingWindow.h"
 
@@ -24,6 +26,14 @@ class DockFormTest : public PlugInTest {
 };
 
 std::wstring Text(const Bstr& text) { return text.Wide(); }
+
+// A window that goes as soon as a look into the queue (without taking) finds a message of it.
+HWND doomed = nullptr;
+LRESULT CALLBACK DestroyDoomedWhenLookedAt(int code, WPARAM wParam, LPARAM lParam) {
+  const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+  if (code == HC_ACTION && wParam == PM_NOREMOVE && doomed && msg->hwnd == doomed) DestroyWindow(std::exchange(doomed, nullptr));
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 TEST_F(DockFormTest, AnswersBeforeAnyContainer) {
   host->ClearJournal();
@@ -132,6 +142,26 @@ TEST_F(DockFormTest, ProcessMessagesKeepsCharactersOfUnicodeAndAnsiWindows) {
                                                        {narrow.Handle(), WM_CHAR, eAcute},
                                                        {wide.Handle(), WM_CHAR, eAcute},
                                                        {narrow.Handle(), WM_APP, 7}};
+  EXPECT_EQ(expected, log);
+}
+
+// The message looked at may be gone when it is taken: here its window goes while the pump looks
+// (a message hook stands for whatever runs inside that look). What is taken then is still
+// taken with the function that suits its own window.
+TEST_F(DockFormTest, ProcessMessagesKeepsCharactersWhenTheMessageLookedAtIsGone) {
+  std::vector<testsupport::Received> log;
+  testsupport::RecordingWindow wide(true, log);
+  doomed = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(doomed);
+  const HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, DestroyDoomedWhenLookedAt, nullptr, GetCurrentThreadId());
+  ASSERT_TRUE(hook);
+  constexpr WPARAM han = 0x4E2D;  // outside the code page
+  PostMessageA(doomed, WM_APP, 0, 0);
+  PostMessageW(wide.Handle(), WM_CHAR, han, 0);
+  EXPECT_EQ(S_OK, form->ProcessMessages());
+  UnhookWindowsHookEx(hook);
+  if (doomed) DestroyWindow(std::exchange(doomed, nullptr));
+  const std::vector<testsupport::Received> expected = {{wide.Handle(), WM_CHAR, han}};
   EXPECT_EQ(expected, log);
 }
 

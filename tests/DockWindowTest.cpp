@@ -184,6 +184,43 @@ TEST_F(DockWindowTest, DestroyFormTellsTheContainerAndLeavesNoWindow) {
   EXPECT_EQ(2u, Clients().size()) << "no window was made";
 }
 
+// The host may free the window, or give another container, from inside a call that building
+// the window makes: that later word stands, and the window built meanwhile never shows.
+TEST_F(DockWindowTest, AFreeOrAContainerFromInsideTheBuildingIsTheLastWord) {
+  const ComPtr<vuriro::IPTContainer> other = host->CreateContainer();
+  struct Case {
+    const char* name;
+    std::function<void()> callBack;
+    vuriro::IPTContainer* left;  // the container that has the window at the end, if any
+  };
+  const Case cases[] = {
+      {"DestroyForm", [&] { EXPECT_EQ(S_OK, form->DestroyForm()); }, nullptr},
+      {"SetContainer", [&] { EXPECT_EQ(S_OK, form->SetContainer(other.Get())); }, other.Get()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool called = false;
+    host->CallBackAt("IPTContainer.Window", 1, [&] {
+      called = true;
+      c.callBack();
+    });
+    EXPECT_EQ(S_OK, form->SetContainer(container.Get()));
+    host->ClearCallBacks();
+    EXPECT_TRUE(called);
+    const auto clients = Clients();
+    const auto otherClients = host->ClientWindows(other.Get());
+    EXPECT_EQ(S_OK, form->SetVisible(VARIANT_TRUE));
+    EXPECT_EQ(clients, Clients()) << "no window shows in the first container";
+    if (c.left) {
+      ASSERT_EQ(otherClients.size() + 1, host->ClientWindows(other.Get()).size());
+      EXPECT_TRUE(IsWindowVisible(host->ClientWindows(other.Get()).back()));
+    } else {
+      EXPECT_EQ(otherClients, host->ClientWindows(other.Get()));
+    }
+    EXPECT_EQ(S_OK, form->DestroyForm());
+  }
+}
+
 TEST_F(DockWindowTest, SecondContainerFreesTheFirstWindowAndBuildsOneForItself) {
   const HWND first = Attach(nullptr);
   const ComPtr<vuriro::IPTContainer> second = host->CreateContainer();
