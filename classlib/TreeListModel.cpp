@@ -213,6 +213,7 @@ void TreeListNode::Delete() {
   if (!successor) successor = parent->Items(index - 1);
   if (!successor && !model_->IsRoot(parent)) successor = parent;
 
+  ++model_->removals_;
   std::unique_ptr<TreeListNode> self = parent->TakeChild(index);
   parent_ = nullptr;
   if (model_->view_) model_->view_->NodeRemoving(*this, model_->IsRoot(parent) ? nullptr : parent, index);
@@ -282,6 +283,7 @@ void TreeListModel::Clear() {
   if (view_) view_->Clearing();
   const bool hadFocus = focused_ || selected_;
   focused_ = selected_ = nullptr;
+  ++removals_;
   root_->TakeChildren().clear();
   if (hadFocus) NotifyFocus();
   if (failure) std::rethrow_exception(failure);

@@ -162,6 +162,11 @@ class TreeListModel {
   void EndUpdate();
   int UpdateLockCount() const { return updateLock_; }
 
+  // Counts the rows that have left the list (moved rows aside). A row seen before a call that
+  // may change the list is alive after it only while this stayed the same; a row found at its
+  // address is then the same row, where otherwise a new row may have a freed row's address.
+  std::uint64_t Removals() const { return removals_; }
+
   void FullExpand();
   // Rows in display order: top-level rows and, below each expanded row, its children.
   std::vector<TreeListNode*> VisibleNodes() const;
@@ -192,6 +197,7 @@ class TreeListModel {
   TreeListNode* selected_ = nullptr;
   TreeListView* view_ = nullptr;
   int updateLock_ = 0;
+  std::uint64_t removals_ = 0;
   bool clearing_ = false;
 };
 

@@ -8,16 +8,16 @@
 using namespace classlib;
 
 void CheckRunList(TfrmZentrel& form) {
-  const int rows = form.dxTreeList1->Count();
-  for (int i = 0; i < rows; ++i) {
-    // The host may change the run list while it answers: a row is marked only while it still
-    // stands at its place with its item.
-    TreeListNode* row = form.dxTreeList1->Items(i);
+  const int count = form.dxTreeList1->Count();
+  for (int i = 0; i < count; ++i) {
+    // The host may change the run list while it answers: a row is marked only while no row has
+    // left the list and it still stands at its place.
+    TreeListModel& rows = form.dxTreeList1->Model();
+    TreeListNode* row = rows.Items(i);
     if (!row) break;
-    const void* item = row->Data();
+    const std::uint64_t removals = rows.Removals();
     if (UnitByName(TfrmZentrel::ItemOf(*row).UnitName)) continue;
-    row = form.dxTreeList1->Items(i);
-    if (!row || row->Data() != item) continue;
+    if (rows.Removals() != removals || rows.Items(i) != row) continue;
     images::Show(*row, images::UnitMissing);
   }
 }

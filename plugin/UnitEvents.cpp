@@ -52,16 +52,17 @@ HRESULT TZentrelPlugIn::UnitRemoved(vuriro::IPTUnit* unit) {
       TreeList& tree = *form.UnitTree;
       const int nodes = tree.Count();
       for (int i = 0; i < nodes; ++i) {
-        const TreeListNode* node = tree.Items(i);
+        TreeListNode* node = tree.Items(i);
         if (!node) break;
         if (!node->HasChildren()) continue;
+        const std::uint64_t removals = tree.Model().Removals();
         Bstr name;
         OleCheck(Given(unit).Name(name.Out()));
-        // The host may change the tree while it answers: the node is used only where it stood.
-        TreeListNode* current = tree.Items(i);
-        if (!current || current != node) break;
-        if (SameUnitName(current->Text(0), ToAnsi(name))) {
-          current->Delete();
+        // The host may change the tree while it answers: the node is used only while no row has
+        // left the tree and it still stands where it stood.
+        if (tree.Model().Removals() != removals || tree.Items(i) != node) break;
+        if (SameUnitName(node->Text(0), ToAnsi(name))) {
+          node->Delete();
           break;
         }
       }

@@ -21,8 +21,14 @@ struct alignas(16) Header {
   size_t size;
 };
 
+constexpr size_t ReusableBlocks = 4096;
+
 struct Quarantine {
   SRWLOCK lock = SRWLOCK_INIT;
+  // While blocks are reused at once: the freed ones waiting for an allocation of their size.
+  bool reusing = false;
+  Header* reusable[ReusableBlocks] = {};
+  size_t reusableCount = 0;
   Header* blocks[QuarantineBlocks] = {};
   size_t first = 0;  // the oldest
   size_t count = 0;
@@ -52,7 +58,24 @@ void Evict(Quarantine& q) {
   std::free(oldest);
 }
 
+// With the lock held: the newest freed block of that size, taken out of the waiting ones.
+Header* TakeReusable(Quarantine& q, size_t size) {
+  for (size_t i = q.reusableCount; i-- > 0;) {
+    Header* header = q.reusable[i];
+    if (header->size != size) continue;
+    std::memmove(&q.reusable[i], &q.reusable[i + 1], (q.reusableCount - i - 1) * sizeof(Header*));
+    --q.reusableCount;
+    return header;
+  }
+  return nullptr;
+}
+
 void* Allocate(size_t size) {
+  Quarantine& q = TheQuarantine();
+  AcquireSRWLockExclusive(&q.lock);
+  Header* reused = q.reusing ? TakeReusable(q, size) : nullptr;
+  ReleaseSRWLockExclusive(&q.lock);
+  if (reused) return reused + 1;
   for (;;) {
     if (auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + (size ? size : 1)))) {
       header->size = size;
@@ -70,6 +93,11 @@ void Free(void* block) noexcept {
   std::memset(block, FreedByte, header->size);
   Quarantine& q = TheQuarantine();
   AcquireSRWLockExclusive(&q.lock);
+  if (q.reusing && q.reusableCount < ReusableBlocks) {
+    q.reusable[q.reusableCount++] = header;
+    ReleaseSRWLockExclusive(&q.lock);
+    return;
+  }
   while (q.count > 0 && (q.count == QuarantineBlocks || q.bytes + header->size > QuarantineBytes)) Evict(q);
   if (header->size > QuarantineBytes) {
     std::free(header);
@@ -93,6 +121,33 @@ size_t OverwrittenBlocks() {
     if (!StillFreed(q.blocks[(q.first + i) % QuarantineBlocks])) ++overwritten;
   ReleaseSRWLockExclusive(&q.lock);
   return overwritten;
+}
+
+ReuseFreedBlocks::ReuseFreedBlocks() {
+  Quarantine& q = TheQuarantine();
+  AcquireSRWLockExclusive(&q.lock);
+  q.reusing = true;
+  ReleaseSRWLockExclusive(&q.lock);
+}
+
+// The blocks that no allocation took go to the quarantine like any freed block.
+ReuseFreedBlocks::~ReuseFreedBlocks() {
+  Quarantine& q = TheQuarantine();
+  AcquireSRWLockExclusive(&q.lock);
+  q.reusing = false;
+  const size_t waiting = q.reusableCount;
+  Header* blocks[ReusableBlocks];
+  std::memcpy(blocks, q.reusable, waiting * sizeof(Header*));
+  q.reusableCount = 0;
+  ReleaseSRWLockExclusive(&q.lock);
+  for (size_t i = 0; i < waiting; ++i) {
+    if (!StillFreed(blocks[i])) {
+      AcquireSRWLockExclusive(&q.lock);
+      ++q.overwritten;
+      ReleaseSRWLockExclusive(&q.lock);
+    }
+    Free(blocks[i] + 1);
+  }
 }
 
 }  // namespace freedmemory

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "classlib/TreeList.h"
+#include "tests/FreedMemoryGuard.h"
 
 using namespace classlib;
 using namespace vuriro;
@@ -200,6 +201,43 @@ TEST_F(UnitNotificationsTest, AFailingHostCallEndsTheRemovalAndKeepsWhatWasDone)
   EXPECT_EQ(std::vector<HRESULT>{E_UNEXPECTED}, Host().Notify().UnitRemoved(L"Spare"));
   EXPECT_TRUE(Tree().empty());
   EXPECT_EQ((std::vector<int>{2, 0, 0}), Images(*Form().dxTreeList1));
+}
+
+// The host may replace rows while it answers a call, and a heap may give the new rows the freed
+// rows' addresses: neither the check nor the removal takes a row at its place for the row it
+// looked at before the call.
+TEST_F(UnitNotificationsTest, ARowThatTookAFreedRowsPlaceDuringAHostCallIsNotTakenForIt) {
+  AddUnit(L"Orders", UnitLines({{L"Login"}}));
+  {
+    // The check asks for the unit "Gone"; meanwhile the project is opened again with a list whose
+    // item's unit the project has.
+    Open(ListOf({{"Gone", "Login"}}));
+    WriteStoredList(ResultsFile(), ListOf({{"Orders", "Login"}}));
+    Host().CallBackAt("IPTUnits.ItemByName", 1, [&] { Host().Notify().ProjectOpened(); });
+    const freedmemory::ReuseFreedBlocks reuse;
+    EXPECT_EQ(OneSuccess, Host().Notify().UnitRemoved(L"Nowhere"));
+  }
+  EXPECT_EQ(std::vector<std::string>{"Login"}, RunList());
+  EXPECT_EQ("Orders", Item(0).UnitName);
+  EXPECT_EQ(std::vector<int>{0}, Images(*Form().dxTreeList1));
+
+  {
+    // The removal of "Orders" asks for its name at the node "Spare"; meanwhile the project closes
+    // and the unit "Orders" is added anew, without routines: the last word on it, and a node
+    // that the removal would not take anyway.
+    Open(ListOf({}));
+    Host().RemoveUnit(L"Orders");
+    EXPECT_EQ(OneSuccess, Host().Notify().ProjectClosed());
+    AddUnit(L"Spare", UnitLines({{L"Draft"}}));
+    Host().CallBackAt("IPTUnit.Name", 1, [&] {
+      Host().Notify().ProjectClosed();
+      Host().AddUnit(L"Orders", {});
+      Host().Notify().UnitAdded(L"Orders");
+    });
+    const freedmemory::ReuseFreedBlocks reuse;
+    Host().Notify().UnitRemoved(L"Orders");
+  }
+  EXPECT_EQ(std::vector<std::string>{"Orders()"}, Tree());
 }
 
 TEST_F(UnitNotificationsTest, PositionsWithoutANameChangeNothing) {
