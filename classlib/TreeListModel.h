@@ -201,6 +201,27 @@ class TreeListModel {
   bool clearing_ = false;
 };
 
+// Where a row stood before a call that may change the list, such as a host call that handles
+// notifications: Again() gives the row after the call while it still stands there, else none.
+// Once any row has left the list the row may be freed, and a new row may have its address, so
+// it is not taken for it then.
+class RowPlace {
+ public:
+  explicit RowPlace(TreeListNode& row)
+      : model_(&row.Model()), parent_(row.Parent()), row_(&row), index_(row.Index()), removals_(model_->Removals()) {}
+  TreeListNode* Again() const {
+    if (model_->Removals() != removals_) return nullptr;
+    return row_->Parent() == parent_ && row_->Index() == index_ ? row_ : nullptr;
+  }
+
+ private:
+  const TreeListModel* model_;
+  TreeListNode* parent_;
+  TreeListNode* row_;
+  int index_;
+  std::uint64_t removals_;
+};
+
 // Reads a whole number from text with optional blanks around it and an optional sign; a value
 // beyond 32 bits saturates. None when the text is empty or not a number.
 std::optional<std::int32_t> ParseWholeNumber(const std::string& text);

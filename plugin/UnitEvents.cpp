@@ -55,12 +55,12 @@ HRESULT TZentrelPlugIn::UnitRemoved(vuriro::IPTUnit* unit) {
         TreeListNode* node = tree.Items(i);
         if (!node) break;
         if (!node->HasChildren()) continue;
-        const std::uint64_t removals = tree.Model().Removals();
+        // The host may change the tree while it answers.
+        const RowPlace place(*node);
         Bstr name;
         OleCheck(Given(unit).Name(name.Out()));
-        // The host may change the tree while it answers: the node is used only while no row has
-        // left the tree and it still stands where it stood.
-        if (tree.Model().Removals() != removals || tree.Items(i) != node) break;
+        node = place.Again();
+        if (!node) break;
         if (SameUnitName(node->Text(0), ToAnsi(name))) {
           node->Delete();
           break;

@@ -11,11 +11,11 @@ using namespace vuriro;
 
 // The host may process notifications while it answers and so change the tree: a node is used
 // after a host call only while it still stands where it stood.
-void TfrmZentrel::AddRoutineNodes(int index, const TreeListNode* unitNode, IPTUnit* unit) {
+void TfrmZentrel::AddRoutineNodes(const RowPlace& unitNode, IPTUnit* unit) {
   Bstr names;
   OleCheck(ScriptEditor()->RoutineNames(unit, names.Out()));
-  TreeListNode* node = UnitTree->Items(index);
-  if (!node || node != unitNode) return;
+  TreeListNode* node = unitNode.Again();
+  if (!node) return;
   for (const std::string& line : SplitRoutineList(ToAnsi(names))) {
     TreeListNode& routine = node->AddChild();
     routine.SetText(0, line);
@@ -32,15 +32,14 @@ TreeListNode* TfrmZentrel::FindUnitNode(const std::string& name) const {
 }
 
 void TfrmZentrel::AddUnit(IPTUnit* unit) {
-  const TreeListNode* node = &UnitTree->Add();
-  const int index = UnitTree->Count() - 1;
+  const RowPlace node(UnitTree->Add());
   Bstr name;
   OleCheck(unit->Name(name.Out()));
-  TreeListNode* added = UnitTree->Items(index);
-  if (!added || added != node) return;
+  TreeListNode* added = node.Again();
+  if (!added) return;
   added->SetText(0, ToAnsi(name));
   images::Show(*added, images::Unit);
-  AddRoutineNodes(index, node, unit);
+  AddRoutineNodes(node, unit);
   UnitTree->FullExpand();
 }
 
@@ -57,8 +56,8 @@ void TfrmZentrel::RefreshUnit(const std::string& unitName) {
   TreeListNode* node = FindUnitNode(unitName);
   if (!node) return;
   node->DeleteChildren();
-  const int index = node->Index();
-  if (ComPtr<IPTUnit> unit = UnitByName(unitName)) AddRoutineNodes(index, node, unit.Get());
+  const RowPlace place(*node);
+  if (ComPtr<IPTUnit> unit = UnitByName(unitName)) AddRoutineNodes(place, unit.Get());
   UnitTree->FullExpand();
 }
 

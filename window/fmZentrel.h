@@ -17,6 +17,7 @@ class IniFile;
 class OpenDialog;
 class PopupMenu;
 class ProgressBar;
+class RowPlace;
 class SaveDialog;
 class StaticText;
 class TreeList;
@@ -109,7 +110,7 @@ class TfrmZentrel : public TFormBaseChild {
   std::string PlugInCaption();
   std::string ProjectDirectory();
   void AppendRunItem(std::unique_ptr<TProcToRun> item);
-  void AddRoutineNodes(int index, const classlib::TreeListNode* unitNode, vuriro::IPTUnit* unit);
+  void AddRoutineNodes(const classlib::RowPlace& unitNode, vuriro::IPTUnit* unit);
   classlib::TreeListNode* FindUnitNode(const std::string& name) const;
   // Lets go of every reference to an item that is about to be freed.
   void ForgetItem(TProcToRun& item);
