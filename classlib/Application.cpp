@@ -113,7 +113,7 @@ void Application::DispatchQueued(MSG& msg) {
 
 void Application::ModuleUnloading() {
   PopupMenu::DestroyCommandWindow();
-  WinControl::UnregisterClasses();
+  WinControl::ModuleUnloading();
 }
 
 const std::string& Application::HelpFile() { return HelpFileName(); }

@@ -99,7 +99,17 @@ WNDPROC OriginalProcedureOf(HWND window) {
 
 }  // namespace
 
-void WinControl::UnregisterClasses() {
+void WinControl::ModuleUnloading() {
+  // The outermost windows of the library's controls: their children go with them.
+  std::vector<HWND> outermost;
+  {
+    const std::lock_guard guard(Attached().lock);
+    for (const auto& [window, control] : Attached().controls) {
+      if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) continue;
+      if (!Attached().controls.count(GetAncestor(window, GA_PARENT))) outermost.push_back(window);
+    }
+  }
+  for (HWND window : outermost) DestroyWindow(window);
   auto& procedures = ClassProcedures();
   for (const auto& [name, original] : procedures) UnregisterClassA(name.c_str(), Application::Module());
   procedures.clear();

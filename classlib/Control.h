@@ -219,8 +219,10 @@ class WinControl : public Control {
   static WinControl* FromHandle(HWND window);
   // The nearest control of this library at or above the window.
   static WinControl* FindControl(HWND window);
-  // Unregisters the window classes of the library's controls (of which no window may be left).
-  static void UnregisterClasses();
+  // As the library is unloaded: destroys the system windows that controls of this thread still
+  // have (a window whose owner never freed it would otherwise call into code that is gone), then
+  // unregisters the controls' window classes.
+  static void ModuleUnloading();
 
   // Sends a message to the control's own window procedure (makes the window).
   LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -35,6 +35,10 @@ class DockWindowTest : public PlugInTest {
     return window;
   }
 
+  // Lets go of the plug-in, the window freed by the host first or never, and unloads the
+  // library: nothing of it may be left.
+  void UnloadAndExpectNothingLeft(bool hostFreesTheWindow);
+
   ComPtr<vuriro::IPTDockForm> form;
   ComPtr<vuriro::IPTContainer> container;
 };
@@ -326,35 +330,52 @@ void OpenPopupMenus(HWND panel) {
 
 // Window classes and windows of a library do not go with it: after unloading, none may be left
 // whose window procedure was in its code.
-TEST_F(DockWindowTest, UnloadingLeavesNoWindowOrWindowClassOfTheLibrary) {
-  OpenPopupMenus(Attach(nullptr));
-  ASSERT_TRUE(FindWindowA("Zentrel.MenuCommands", nullptr)) << "the menus' command window was made";
-  const auto module = reinterpret_cast<const BYTE*>(GetModuleHandleA("zentrel.dll"));
-  ASSERT_TRUE(module);
-  const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-      module + reinterpret_cast<const IMAGE_DOS_HEADER*>(module)->e_lfanew);
-  const auto end = module + headers->OptionalHeader.SizeOfImage;
-  char listClass[64] = {};
-  for (HWND child = GetWindow(Attach(nullptr), GW_CHILD); child && !listClass[0]; child = GetWindow(child, GW_HWNDNEXT))
-    GetClassNameA(child, listClass, sizeof listClass);
-  ASSERT_EQ(0, std::string(listClass).rfind("Zentrel.", 0)) << listClass;
+// Whether the host freed the window or not, the library's code is gone after unloading: no
+// window of this thread, top-level or child, may still call into it, and its classes are gone.
+void DockWindowTest::UnloadAndExpectNothingLeft(bool hostFreesTheWindow) {
+  {
+    OpenPopupMenus(Attach(nullptr));
+    ASSERT_TRUE(FindWindowA("Zentrel.MenuCommands", nullptr)) << "the menus' command window was made";
+    const auto module = reinterpret_cast<const BYTE*>(GetModuleHandleA("zentrel.dll"));
+    ASSERT_TRUE(module);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        module + reinterpret_cast<const IMAGE_DOS_HEADER*>(module)->e_lfanew);
+    const auto end = module + headers->OptionalHeader.SizeOfImage;
+    char listClass[64] = {};
+    for (HWND child = GetWindow(Attach(nullptr), GW_CHILD); child && !listClass[0]; child = GetWindow(child, GW_HWNDNEXT))
+      GetClassNameA(child, listClass, sizeof listClass);
+    ASSERT_EQ(0, std::string(listClass).rfind("Zentrel.", 0)) << listClass;
 
-  EXPECT_EQ(S_OK, form->DestroyForm());
-  dll.Finalize();
-  form = nullptr;
-  container = nullptr;
-  dll.Unload();
+    if (hostFreesTheWindow) {
+      EXPECT_EQ(S_OK, form->DestroyForm());
+    }
+    dll.Finalize();
+    form = nullptr;
+    container = nullptr;
+    dll.Unload();
 
-  for (HWND window : ThreadWindows()) {
-    const auto procedure = reinterpret_cast<const BYTE*>(GetWindowLongPtrA(window, GWLP_WNDPROC));
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    EXPECT_FALSE(procedure >= module && procedure < end) << "window of class " << name << " is left";
+    for (HWND top : ThreadWindows()) {
+      std::vector<HWND> windows{top};
+      EnumChildWindows(top, Collect, reinterpret_cast<LPARAM>(&windows));
+      for (HWND window : windows) {
+        const auto procedure = reinterpret_cast<const BYTE*>(GetWindowLongPtrA(window, GWLP_WNDPROC));
+        char name[64] = {};
+        GetClassNameA(window, name, sizeof name);
+        EXPECT_FALSE(procedure >= module && procedure < end) << "window of class " << name << " is left";
+      }
+    }
+    WNDCLASSEXA info{};
+    info.cbSize = sizeof info;
+    for (const char* name : {"Zentrel.MenuCommands", static_cast<const char*>(listClass)}) {
+      EXPECT_FALSE(GetClassInfoExA(reinterpret_cast<HINSTANCE>(const_cast<BYTE*>(module)), name, &info))
+          << "class " << name << " is still registered";
+    }
   }
-  WNDCLASSEXA info{};
-  info.cbSize = sizeof info;
-  for (const char* name : {"Zentrel.MenuCommands", static_cast<const char*>(listClass)}) {
-    EXPECT_FALSE(GetClassInfoExA(reinterpret_cast<HINSTANCE>(const_cast<BYTE*>(module)), name, &info))
-        << "class " << name << " is still registered";
-  }
+}
+
+TEST_F(DockWindowTest, UnloadingLeavesNoWindowOrWindowClassOfTheLibrary) { UnloadAndExpectNothingLeft(true); }
+
+// Such a window lives on with the plug-in object it holds, until the library goes.
+TEST_F(DockWindowTest, UnloadingTakesTheWindowsOfAWindowTheHostNeverFreed) {
+  UnloadAndExpectNothingLeft(false);
 }
