@@ -275,9 +275,17 @@ TEST_F(TreeListModelTest, AnOnlyChildMovesToAnotherParentAndItsOldParentCanHaveC
   u1.SetText(0, "u1");
   TreeListNode& v1 = v.AddChild();
   v1.SetText(0, "v1");
-  JournalView view;
+  // A view may ask the row where it stands while it is out: nowhere, its parent has no children.
+  struct AskingView : JournalView {
+    int indexWhileOut = 7;
+    void NodeRemoving(TreeListNode& node, TreeListNode* parent, int index) override {
+      JournalView::NodeRemoving(node, parent, index);
+      indexWhileOut = node.Index();
+    }
+  } view;
   model.SetView(&view);
   u1.MoveTo(v1);
+  EXPECT_EQ(-1, view.indexWhileOut);
   EXPECT_FALSE(u.HasChildren());
   EXPECT_EQ(nullptr, u.Items(0));
   EXPECT_EQ(&v, u1.Parent());
