@@ -273,6 +273,12 @@ class Bench {
     Form().EmptyRunListAndResults();
     Pump();
   }
+  // The test host keeps its journal and every object it ever handed out, released or not (a real
+  // host frees a released object), and each row's unit lookup leaves its objects there.
+  void ForgetHostRecords() {
+    host_.ClearJournal();
+    host_.FreeReleasedObjects();
+  }
 
   // The project: `units` units of 100 routines, each routine two lines.
   void MakeProject(int units) {
@@ -709,7 +715,7 @@ void Bench::Memory() {
       for (int i = 0; i < 100000; ++i) Form().AddResult(TfrmZentrel::ItemOf(*Form().dxTreeList1->Items(i)));
     }
     Empty();
-    host_.ClearJournal();
+    ForgetHostRecords();
     if (cycle == 1) afterFirst = HeapMB();
     std::printf("  in use after filling and emptying %d times: %.1f MB\n", cycle + 1, HeapMB());
   }
@@ -719,7 +725,11 @@ void Bench::Memory() {
                 afterFirst, empty);
   Goal(empty - afterFirst < 1, leak);
   Fill(100000, 100000);
+  const double kept = HeapMB();
+  ForgetHostRecords();
   const double full = HeapMB(), fullCommitted = PrivateMB();
+  std::printf("  the test host's records of the host objects the panel got and released while filling: %.1f MB, "
+              "freed before measuring\n", kept - full);
   char text[240];
   std::snprintf(text, sizeof text, "memory with 100,000 items and 100,000 results: %.1f MB more in use than empty "
                 "(%.1f -> %.1f MB; at most 32); committed private memory %.1f -> %.1f MB", full - empty, empty, full,

@@ -49,12 +49,13 @@ TreeListNode* TreeListNode::Parent() const {
 
 TreeListNode* TreeListNode::Items(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
-  return slots_[gap_ + static_cast<size_t>(index)].get();
+  return children_->slots[children_->gap + static_cast<size_t>(index)].get();
 }
 
 int TreeListNode::Index() const {
-  if (!parent_) return -1;
-  return static_cast<int>(slot_ - parent_->gap_);
+  // A row being moved still names its parent while it is out, and may have been its last child.
+  if (!parent_ || !parent_->children_) return -1;
+  return static_cast<int>(slot_ - parent_->children_->gap);
 }
 
 int TreeListNode::Level() const {
@@ -130,21 +131,24 @@ TreeListNode& TreeListNode::AddChild() {
 }
 
 void TreeListNode::Renumber(size_t from) {
-  for (size_t s = from; s < slots_.size(); ++s) slots_[s]->slot_ = s;
+  auto& slots = children_->slots;
+  for (size_t s = from; s < slots.size(); ++s) slots[s]->slot_ = s;
 }
 
 TreeListNode& TreeListNode::InsertChild(std::unique_ptr<TreeListNode> child, int index) {
   child->parent_ = this;
   TreeListNode& node = *child;
-  const size_t slot = gap_ + static_cast<size_t>(index);
-  if (slot == slots_.size()) {
+  if (!children_) children_ = std::make_unique<ChildSlots>();
+  auto& [slots, gap] = *children_;
+  const size_t slot = gap + static_cast<size_t>(index);
+  if (slot == slots.size()) {
     node.slot_ = slot;
-    slots_.push_back(std::move(child));
-  } else if (index == 0 && gap_ > 0) {
-    node.slot_ = --gap_;
-    slots_[gap_] = std::move(child);
+    slots.push_back(std::move(child));
+  } else if (index == 0 && gap > 0) {
+    node.slot_ = --gap;
+    slots[gap] = std::move(child);
   } else {
-    slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(slot), std::move(child));
+    slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(slot), std::move(child));
     Renumber(slot);
   }
   if (Count() == 1 && !expanded_) model_->collapsed_.insert(this);
@@ -153,33 +157,33 @@ TreeListNode& TreeListNode::InsertChild(std::unique_ptr<TreeListNode> child, int
 }
 
 std::unique_ptr<TreeListNode> TreeListNode::TakeChild(int index) {
-  const size_t slot = gap_ + static_cast<size_t>(index);
-  std::unique_ptr<TreeListNode> child = std::move(slots_[slot]);
-  if (slot + 1 == slots_.size()) {
-    slots_.pop_back();
-  } else if (slot == gap_) {
-    ++gap_;
+  auto& [slots, gap] = *children_;
+  const size_t slot = gap + static_cast<size_t>(index);
+  std::unique_ptr<TreeListNode> child = std::move(slots[slot]);
+  if (slot + 1 == slots.size()) {
+    slots.pop_back();
+  } else if (slot == gap) {
+    ++gap;
   } else {
-    slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(slot));
+    slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(slot));
     Renumber(slot);
   }
-  if (gap_ == slots_.size()) {
-    slots_.clear();
-    gap_ = 0;
+  if (gap == slots.size()) {
+    children_.reset();
     model_->collapsed_.erase(this);
-  } else if (gap_ >= 64 && gap_ * 2 >= slots_.size()) {
-    slots_.erase(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(gap_));
-    gap_ = 0;
+  } else if (gap >= 64 && gap * 2 >= slots.size()) {
+    slots.erase(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(gap));
+    gap = 0;
     Renumber(0);
   }
   return child;
 }
 
 std::vector<std::unique_ptr<TreeListNode>> TreeListNode::TakeChildren() {
-  std::vector<std::unique_ptr<TreeListNode>> children = std::move(slots_);
-  children.erase(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(gap_));
-  slots_.clear();
-  gap_ = 0;
+  if (!children_) return {};
+  std::vector<std::unique_ptr<TreeListNode>> children = std::move(children_->slots);
+  children.erase(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(children_->gap));
+  children_.reset();
   return children;
 }
 

@@ -30,7 +30,7 @@ class TreeListNode {
   TreeListModel& Model() const { return *model_; }
   // None for a top-level row and for a row that has left the list.
   TreeListNode* Parent() const;
-  int Count() const { return static_cast<int>(slots_.size() - gap_); }
+  int Count() const { return children_ ? static_cast<int>(children_->slots.size() - children_->gap) : 0; }
   // None outside 0..Count()-1.
   TreeListNode* Items(int index) const;
   // Set while the row has at least one child.
@@ -85,7 +85,8 @@ class TreeListNode {
   void ForEachInPreOrder(F&& visit);
   // The children in order.
   std::span<const std::unique_ptr<TreeListNode>> Children() const {
-    return {slots_.data() + gap_, slots_.size() - gap_};
+    if (!children_) return {};
+    return {children_->slots.data() + children_->gap, children_->slots.size() - children_->gap};
   }
   // Takes every child out, in order.
   std::vector<std::unique_ptr<TreeListNode>> TakeChildren();
@@ -94,12 +95,16 @@ class TreeListNode {
 
   TreeListModel* model_;
   TreeListNode* parent_;  // the model's hidden root for a top-level row
-  // The children are slots_[gap_] onwards: taking the first child only widens the gap, so that a
+  // The children are slots[gap] onwards: taking the first child only widens the gap, so that a
   // list emptied from the front row by row stays linear; the gap is closed once it is half the
   // vector. Each child knows its slot, so its position costs no search.
-  std::vector<std::unique_ptr<TreeListNode>> slots_;
-  size_t gap_ = 0;
-  size_t slot_ = 0;
+  struct ChildSlots {
+    std::vector<std::unique_ptr<TreeListNode>> slots;
+    size_t gap = 0;
+  };
+  // Made with the first child and freed with the last: most rows of a long list have none.
+  std::unique_ptr<ChildSlots> children_;
+  size_t slot_ = 0;  // this row's place in its parent's slots
   // The first cells inside the row, the others beside it: most lists have one or two columns,
   // and a row of a long list should not cost an allocation more for them.
   static constexpr size_t kInlineCells = 2;

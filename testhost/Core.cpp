@@ -276,6 +276,21 @@ std::vector<Object*> Core::Objects() const {
   return objects_;
 }
 
+void Core::FreeReleasedObjects() {
+  std::vector<Object*> released;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(objects_, [&](Object* object) {
+      if (!object->Released()) return false;
+      byIdentity_.erase(object->Identity());
+      released.push_back(object);
+      return true;
+    });
+    objects_.shrink_to_fit();
+  }
+  for (Object* object : released) delete object;
+}
+
 void Core::Disconnect() {
   connected_ = false;
   // A plug-in object may release host objects from its destructor: let go of it first.

@@ -128,6 +128,7 @@ class Core {
   void Violation(std::string text);
   std::vector<std::string> Violations() const;
   std::vector<Object*> Objects() const;
+  void FreeReleasedObjects();
   template <class T>
   T* Find(const void* pointer) const;
   bool Connected() const { return connected_; }

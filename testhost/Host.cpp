@@ -173,6 +173,8 @@ std::vector<HWND> Host::ClientWindows(IPTContainer* container) const {
 
 // ---------------------------------------------------------------------- references --------
 
+void Host::FreeReleasedObjects() { core_->FreeReleasedObjects(); }
+
 std::vector<ObjectInfo> Host::LiveObjects() const {
   std::vector<ObjectInfo> live;
   for (detail::Object* object : core_->Objects()) {

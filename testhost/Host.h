@@ -238,6 +238,10 @@ class Host {
 
   // Objects of this host whose count is above 0.
   std::vector<ObjectInfo> LiveObjects() const;
+  // Frees the objects already released, which are otherwise kept until the host goes so that a
+  // late call on one is caught: for a long-running measurement, whose memory would count every
+  // object the plug-in ever got. A later call on such an object is no longer caught.
+  void FreeReleasedObjects();
   // The count of one of this host's objects, -1 for a pointer that is not one.
   LONG References(IUnknown* object) const;
   // Over-releases and uses of released objects, one readable line each.

@@ -412,6 +412,28 @@ TEST(References, OverReleaseAndUseAfterReleaseAreCaughtNotCrashed) {
   EXPECT_EQ(3u, host.Violations().size());
 }
 
+TEST_F(ManagerTest, FreeReleasedObjectsFreesOnlyTheReleasedOnes) {
+  host.AddUnit(L"Unit1", {L"procedure A;", L"begin", L"end;"});
+  ComPtr<IPTProject> project;
+  ASSERT_EQ(S_OK, manager->Project(project.Out()));
+  IUnknown* released = nullptr;
+  {
+    ComPtr<IPTUnits> units;
+    ASSERT_EQ(S_OK, project->Units(units.Out()));
+    released = units.Get();
+    EXPECT_EQ(1, host.References(released));
+  }
+  host.FreeReleasedObjects();
+  EXPECT_EQ(-1, host.References(released));  // no longer known: its memory went back
+  EXPECT_EQ(1, host.References(project.Get()));
+  EXPECT_EQ(2u, host.LiveObjects().size());  // manager, project
+  ComPtr<IPTUnits> units;
+  ASSERT_EQ(S_OK, project->Units(units.Out()));
+  int count = 0;
+  EXPECT_EQ(S_OK, units->Count(&count));
+  EXPECT_EQ(1, count);
+}
+
 TEST(HostLifetime, ObjectsThatOutliveTheHostAnswerDisconnected) {
   ComPtr<IPTManager> manager;
   ComPtr<testsinks::Sink> sink;

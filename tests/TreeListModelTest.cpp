@@ -268,6 +268,42 @@ TEST_F(TreeListModelTest, MovingARowOntoItselfOrBelowItselfChangesNothing) {
   EXPECT_EQ(&child, model.Items(1)->Items(0));
 }
 
+TEST_F(TreeListModelTest, AnOnlyChildMovesToAnotherParentAndItsOldParentCanHaveChildrenAgain) {
+  TreeListNode& u = AddRow("U");
+  TreeListNode& v = AddRow("V");
+  TreeListNode& u1 = u.AddChild();
+  u1.SetText(0, "u1");
+  TreeListNode& v1 = v.AddChild();
+  v1.SetText(0, "v1");
+  // A view may ask the row where it stands while it is out: nowhere, its parent has no children.
+  struct AskingView : JournalView {
+    int indexWhileOut = 7;
+    void NodeRemoving(TreeListNode& node, TreeListNode* parent, int index) override {
+      JournalView::NodeRemoving(node, parent, index);
+      indexWhileOut = node.Index();
+    }
+  } view;
+  model.SetView(&view);
+  u1.MoveTo(v1);
+  EXPECT_EQ(-1, view.indexWhileOut);
+  EXPECT_FALSE(u.HasChildren());
+  EXPECT_EQ(nullptr, u.Items(0));
+  EXPECT_EQ(&v, u1.Parent());
+  EXPECT_EQ(2, v.Count());
+  EXPECT_EQ(0, u1.Index());
+  EXPECT_EQ(1, v1.Index());
+  ASSERT_GE(view.journal.size(), 2u);
+  EXPECT_EQ("remove u1@0", view.journal[0]);
+  EXPECT_EQ("insert@0", view.journal[1]);
+  u.AddChild().SetText(0, "u2");
+  EXPECT_EQ("u2", u.Items(0)->Text(0));
+  EXPECT_EQ(0, u.Items(0)->Index());
+  model.FullExpand();
+  std::string order;
+  for (TreeListNode* n : model.VisibleNodes()) order += n->Text(0) + ",";
+  EXPECT_EQ("U,u2,V,u1,v1,", order);
+}
+
 TEST_F(TreeListModelTest, FocusLeavesADeletedRowForTheRowThatTakesItsPlace) {
   TreeListNode& unit = AddRow("U");
   unit.AddChild().SetText(0, "a");
