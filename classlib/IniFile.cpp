@@ -256,10 +256,10 @@ class Arena {
 template <class U>
 class NameTable {
  public:
-  // The entry of that name (its number + 1), or the empty slot (0) where it would go. The
-  // reference is good until the next Filled.
+  // Where the entry of that name is, or the empty slot where it would go: a place that stays
+  // until the table grows.
   template <class NameOf>
-  uint32_t& Slot(View<U> name, const NameOf& nameOf) {
+  size_t Find(View<U> name, const NameOf& nameOf) {
     if (slots_.empty()) slots_.resize(16);
     const uint32_t hash = NameHash(name);
     const size_t mask = slots_.size() - 1;
@@ -267,16 +267,27 @@ class NameTable {
       Entry& slot = slots_[i];
       if (slot.entry == 0) {
         slot.hash = hash;
-        return slot.entry;
+        return i;
       }
-      if (slot.hash == hash && SameName(nameOf(slot.entry - 1), name)) return slot.entry;
+      if (slot.hash == hash && SameName(nameOf(slot.entry - 1), name)) return i;
     }
   }
+  // The entry at a place (its number + 1), or 0 for an empty slot.
+  uint32_t& At(size_t place) { return slots_[place].entry; }
+  // The entry of that name, or the empty slot where it would go. The reference is good until the
+  // next Filled.
+  template <class NameOf>
+  uint32_t& Slot(View<U> name, const NameOf& nameOf) {
+    return At(Find(name, nameOf));
+  }
+  // Counts the times the table grew, which moves every place.
+  uint32_t Growth() const { return growth_; }
   // Called when an empty slot was given an entry.
   void Filled() {
     if (++count_ * 2 <= slots_.size()) return;
     std::vector<Entry> old(slots_.size() * 2);
     old.swap(slots_);
+    ++growth_;
     const size_t mask = slots_.size() - 1;
     for (const Entry& entry : old) {
       if (entry.entry == 0) continue;
@@ -288,12 +299,16 @@ class NameTable {
   void Clear() {
     slots_ = {};
     count_ = 0;
+    ++growth_;
   }
   // Room for that many entries without growing.
   void Reserve(size_t entries) {
     size_t size = 16;
     while (size < entries * 2) size *= 2;
-    if (count_ == 0 && size > slots_.size()) slots_.resize(size);
+    if (count_ == 0 && size > slots_.size()) {
+      slots_.resize(size);
+      ++growth_;
+    }
   }
 
  private:
@@ -303,6 +318,7 @@ class NameTable {
   };
   std::vector<Entry> slots_;
   size_t count_ = 0;
+  uint32_t growth_ = 0;
 };
 
 // The temporary file's bytes go out through this buffer.
@@ -383,7 +399,7 @@ class Lines final : public IniFile::Document {
   }
 
   bool SectionExists(std::string_view section) override {
-    const uint32_t found = Head(Units(CutAtNul(section), nameBuffer_));
+    const uint32_t found = Head(CutAtNul(section));
     if (found == kNone) return false;
     // The key list that the private-profile functions give ends at its first empty name. Only
     // the lines up to the first key are looked at.
@@ -403,10 +419,9 @@ class Lines final : public IniFile::Document {
   }
 
   void EraseSection(std::string_view section) override {
-    const View<U> name = Units(CutAtNul(section), nameBuffer_);
-    const uint32_t head = Head(name);
+    const uint32_t head = Head(CutAtNul(section));
     if (head == kNone) return;
-    if (current_ != kNone && SameName(sections_[current_].Name(), name)) Leave();
+    if (current_ != kNone && SameName(sections_[current_].Name(), sections_[head].Name())) Leave();
     for (uint32_t i = head;;) {
       Section& erased = sections_[i];
       changed_ = changed_ || i != 0 || erased.size != 0;
@@ -419,13 +434,12 @@ class Lines final : public IniFile::Document {
     }
     // The name's slot keeps its emptied first section until a section of that name is made again.
     sections_[head].last = head;
-    lastFound_ = false;
   }
 
   bool Write(std::string_view sectionText, std::string_view keyText, std::string_view valueText) override {
     const View<U> key = Units(keyText, keyBuffer_);
     const View<U> value = Units(valueText, valueBuffer_);
-    uint32_t target = FindSection(sectionText);
+    uint32_t target = Head(sectionText);
     uint32_t* const freeSlot = target == kNone ? missed_ : nullptr;
     Line* existing = nullptr;
     if (target == kNone) {
@@ -501,7 +515,7 @@ class Lines final : public IniFile::Document {
   }
 
   std::optional<std::string_view> Read(std::string_view section, std::string_view key) override {
-    const uint32_t found = FindSection(section);
+    const uint32_t found = Head(section);
     if (found == kNone) return std::nullopt;
     Focus(found);
     const Line* line = FindLine(Units(key, keyBuffer_));
@@ -696,32 +710,29 @@ class Lines final : public IniFile::Document {
     }
   }
 
-  // The first section of that name, unless the name's sections were erased.
+  // The first section of that name as the caller gives it, unless the name's sections were
+  // erased. When none is found, `missed_` is the name's slot, for a section of that name made
+  // next.
   // Readers and writers go through a file section after section: the one after the last one
-  // found is tried before the table.
-  // When none is found, `missed_` is the name's slot, for a section of that name made next.
-  uint32_t Head(View<U> name) {
-    for (uint32_t i = near_; i < sections_.size() && i < near_ + 2; ++i) {
-      const Section& candidate = sections_[i];
-      if (candidate.first && !candidate.erased && SameName(candidate.Name(), name)) return near_ = i;
+  // found is tried before the table. Writers ask for one name several times in a row (is it
+  // there, erase it, write each key), so the last name looked up in the table keeps its place.
+  uint32_t Head(std::string_view asked) {
+    if (askedGrowth_ != names_.Growth() || !Equal(asked, std::string_view(askedName_))) {
+      const View<U> name = Units(asked, nameBuffer_);
+      for (uint32_t i = near_; i < sections_.size() && i < near_ + 2; ++i) {
+        const Section& candidate = sections_[i];
+        if (candidate.first && !candidate.erased && SameName(candidate.Name(), name)) return near_ = i;
+      }
+      askedPlace_ = names_.Find(name, SectionName());
+      askedName_.assign(asked);
+      askedGrowth_ = names_.Growth();
     }
-    uint32_t& slot = names_.Slot(name, SectionName());
+    uint32_t& slot = names_.At(askedPlace_);
     if (slot == 0 || sections_[slot - 1].erased) {
       missed_ = &slot;
       return kNone;
     }
     return near_ = slot - 1;
-  }
-
-  // Callers ask for one section several times in a row: the last one found is kept at hand.
-  uint32_t FindSection(std::string_view trimmedName) {
-    if (lastFound_ && Equal(trimmedName, std::string_view(lastName_))) return lastIndex_;
-    const uint32_t found = Head(Units(trimmedName, nameBuffer_));
-    if (found == kNone) return kNone;
-    lastFound_ = true;
-    lastName_.assign(trimmedName);
-    lastIndex_ = found;
-    return found;
   }
 
   // Takes the section apart into its lines, unless it is the one in use already.
@@ -849,9 +860,9 @@ class Lines final : public IniFile::Document {
 
   uint32_t near_ = 0;  // the section last found
   uint32_t* missed_ = nullptr;
-  bool lastFound_ = false;
-  std::string lastName_;
-  uint32_t lastIndex_ = 0;
+  std::string askedName_;
+  size_t askedPlace_ = 0;
+  uint32_t askedGrowth_ = UINT32_MAX;  // none looked up yet
   Text<U> nameBuffer_, keyBuffer_, valueBuffer_;
   std::string answer_;
 };
