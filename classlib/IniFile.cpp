@@ -715,24 +715,31 @@ class Lines final : public IniFile::Document {
   // next.
   // Readers and writers go through a file section after section: the one after the last one
   // found is tried before the table. Writers ask for one name several times in a row (is it
-  // there, erase it, write each key), so the last name looked up in the table keeps its place.
+  // there, erase it, write each key), so the last name looked up in the table keeps its place;
+  // found there, a section made anew at the end does not move the walk through the file.
   uint32_t Head(std::string_view asked) {
-    if (askedGrowth_ != names_.Growth() || !Equal(asked, std::string_view(askedName_))) {
-      const View<U> name = Units(asked, nameBuffer_);
-      for (uint32_t i = near_; i < sections_.size() && i < near_ + 2; ++i) {
-        const Section& candidate = sections_[i];
-        if (candidate.first && !candidate.erased && SameName(candidate.Name(), name)) return near_ = i;
-      }
-      askedPlace_ = names_.Find(name, SectionName());
-      askedName_.assign(asked);
-      askedGrowth_ = names_.Growth();
+    if (askedGrowth_ == names_.Growth() && Equal(asked, std::string_view(askedName_))) return Listed();
+    const View<U> name = Units(asked, nameBuffer_);
+    for (uint32_t i = near_; i < sections_.size() && i < near_ + 2; ++i) {
+      const Section& candidate = sections_[i];
+      if (candidate.first && !candidate.erased && SameName(candidate.Name(), name)) return near_ = i;
     }
+    askedPlace_ = names_.Find(name, SectionName());
+    askedName_.assign(asked);
+    askedGrowth_ = names_.Growth();
+    const uint32_t found = Listed();
+    if (found != kNone) near_ = found;
+    return found;
+  }
+
+  // The section at the place of the name last looked up in the table.
+  uint32_t Listed() {
     uint32_t& slot = names_.At(askedPlace_);
     if (slot == 0 || sections_[slot - 1].erased) {
       missed_ = &slot;
       return kNone;
     }
-    return near_ = slot - 1;
+    return slot - 1;
   }
 
   // Takes the section apart into its lines, unless it is the one in use already.
