@@ -282,9 +282,9 @@ class NameTable {
   }
   // Counts the times the table grew, which moves every place.
   uint32_t Growth() const { return growth_; }
-  // Called when an empty slot was given an entry.
-  void Filled() {
-    if (++count_ * 2 <= slots_.size()) return;
+  // Called when an empty slot was given an entry; true when the table grew.
+  bool Filled() {
+    if (++count_ * 2 <= slots_.size()) return false;
     std::vector<Entry> old(slots_.size() * 2);
     old.swap(slots_);
     ++growth_;
@@ -294,6 +294,14 @@ class NameTable {
       size_t i = entry.hash & mask;
       while (slots_[i].entry != 0) i = (i + 1) & mask;
       slots_[i] = entry;
+    }
+    return true;
+  }
+  // Calls `visit` with the place and the entry of every slot that has one.
+  template <class Visit>
+  void EachEntry(const Visit& visit) const {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      if (slots_[i].entry != 0) visit(i, slots_[i].entry);
     }
   }
   void Clear() {
@@ -440,7 +448,7 @@ class Lines final : public IniFile::Document {
     const View<U> key = Units(keyText, keyBuffer_);
     const View<U> value = Units(valueText, valueBuffer_);
     uint32_t target = Head(sectionText);
-    uint32_t* const freeSlot = target == kNone ? missed_ : nullptr;
+    const size_t freePlace = missed_;
     Line* existing = nullptr;
     if (target == kNone) {
       Leave();
@@ -483,7 +491,9 @@ class Lines final : public IniFile::Document {
       *header = U{'['};
       Put(Put(header + 1, section), View<U>(kHeaderEnd, 3));
       const Line headerLine = MakeLine({header, section.size() + 4}, section.size() + 2);
-      target = AddSection(headerLine.Name(), freeSlot);
+      target = AddSection(headerLine.Name(), freePlace);
+      // The writer's next keys go to the same section.
+      Remember(sectionText, sections_[target].place);
       current_ = target;
       lines_.push_back(headerLine);
       at = 1;
@@ -560,6 +570,7 @@ class Lines final : public IniFile::Document {
     uint32_t nameLen = 0;
     uint32_t next = 0;  // the next section of the same name; 0: none
     uint32_t last = 0;  // in the first section of a name: the last one of that name
+    uint32_t place = 0;  // in the first section of a name: where the table holds it
     bool erased = false;
     bool first = false;  // the first section of its name, where reading looks
 
@@ -677,29 +688,30 @@ class Lines final : public IniFile::Document {
     lastOne.size = static_cast<uint32_t>(all.size() - sectionStart);
     // The names once all are known: the table is made at its size at once.
     names_.Reserve(sections_.size());
-    for (uint32_t i = 0; i < sections_.size(); ++i) Index(i);
+    for (uint32_t i = 0; i < sections_.size(); ++i) Index(i, names_.Find(sections_[i].Name(), SectionName()));
   }
 
-  // `slot`, when given, is where the look-up that found no section of this name ended.
-  uint32_t AddSection(View<U> name, uint32_t* slot) {
+  // `place` is where the table holds the name, or the empty slot where it would go.
+  uint32_t AddSection(View<U> name, size_t place) {
     const auto index = static_cast<uint32_t>(sections_.size());
     Section& added = sections_.emplace_back();
     added.name = name.data();
     added.nameLen = static_cast<uint32_t>(name.size());
-    Index(index, slot);
+    Index(index, place);
     return index;
   }
 
   // Makes the section the first of its name, or the last of the sections of its name.
-  void Index(uint32_t index, uint32_t* knownSlot = nullptr) {
+  void Index(uint32_t index, size_t place) {
     Section& section = sections_[index];
     section.last = index;
     section.first = true;
-    uint32_t& slot = knownSlot ? *knownSlot : names_.Slot(section.Name(), SectionName());
-    missed_ = nullptr;
+    section.place = static_cast<uint32_t>(place);
+    uint32_t& slot = names_.At(place);
     if (slot == 0) {
       slot = index + 1;
-      names_.Filled();
+      // Grown, the table holds each name somewhere else.
+      if (names_.Filled()) names_.EachEntry([&](size_t at, uint32_t entry) { sections_[entry - 1].place = static_cast<uint32_t>(at); });
     } else if (Section& head = sections_[slot - 1]; head.erased) {
       head.first = false;
       slot = index + 1;
@@ -711,32 +723,40 @@ class Lines final : public IniFile::Document {
   }
 
   // The first section of that name as the caller gives it, unless the name's sections were
-  // erased. When none is found, `missed_` is the name's slot, for a section of that name made
-  // next.
+  // erased. When none is found, `missed_` is where the table would hold the name, for a section
+  // of that name made next.
   // Readers and writers go through a file section after section: the one after the last one
-  // found is tried before the table. Writers ask for one name several times in a row (is it
+  // found is tried before the table, and when it is that name's first section, erased, it tells
+  // where the table holds the name. Writers ask for one name several times in a row (is it
   // there, erase it, write each key), so the last name looked up in the table keeps its place;
   // found there, a section made anew at the end does not move the walk through the file.
   uint32_t Head(std::string_view asked) {
-    if (askedGrowth_ == names_.Growth() && Equal(asked, std::string_view(askedName_))) return Listed();
+    if (askedGrowth_ == names_.Growth() && Equal(asked, std::string_view(askedName_))) return Listed(askedPlace_);
     const View<U> name = Units(asked, nameBuffer_);
     for (uint32_t i = near_; i < sections_.size() && i < near_ + 2; ++i) {
       const Section& candidate = sections_[i];
-      if (candidate.first && !candidate.erased && SameName(candidate.Name(), name)) return near_ = i;
+      if (!candidate.first || !SameName(candidate.Name(), name)) continue;
+      if (!candidate.erased) return near_ = i;
+      missed_ = candidate.place;
+      return kNone;
     }
-    askedPlace_ = names_.Find(name, SectionName());
-    askedName_.assign(asked);
-    askedGrowth_ = names_.Growth();
-    const uint32_t found = Listed();
+    Remember(asked, names_.Find(name, SectionName()));
+    const uint32_t found = Listed(askedPlace_);
     if (found != kNone) near_ = found;
     return found;
   }
 
-  // The section at the place of the name last looked up in the table.
-  uint32_t Listed() {
-    uint32_t& slot = names_.At(askedPlace_);
+  void Remember(std::string_view asked, size_t place) {
+    askedName_.assign(asked);
+    askedPlace_ = place;
+    askedGrowth_ = names_.Growth();
+  }
+
+  // The first section of the name that the table holds at `place`, unless erased.
+  uint32_t Listed(size_t place) {
+    const uint32_t slot = names_.At(place);
     if (slot == 0 || sections_[slot - 1].erased) {
-      missed_ = &slot;
+      missed_ = place;
       return kNone;
     }
     return slot - 1;
@@ -866,7 +886,7 @@ class Lines final : public IniFile::Document {
   Arena<U> scratch_;  // lines written since the section was taken apart
 
   uint32_t near_ = 0;  // the section last found
-  uint32_t* missed_ = nullptr;
+  size_t missed_ = 0;
   std::string askedName_;
   size_t askedPlace_ = 0;
   uint32_t askedGrowth_ = UINT32_MAX;  // none looked up yet
