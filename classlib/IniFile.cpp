@@ -711,7 +711,9 @@ class Lines final : public IniFile::Document {
     if (slot == 0) {
       slot = index + 1;
       // Grown, the table holds each name somewhere else.
-      if (names_.Filled()) names_.EachEntry([&](size_t at, uint32_t entry) { sections_[entry - 1].place = static_cast<uint32_t>(at); });
+      if (names_.Filled()) {
+        names_.EachEntry([&](size_t at, uint32_t entry) { sections_[entry - 1].place = static_cast<uint32_t>(at); });
+      }
     } else if (Section& head = sections_[slot - 1]; head.erased) {
       head.first = false;
       slot = index + 1;
@@ -746,6 +748,7 @@ class Lines final : public IniFile::Document {
     return found;
   }
 
+  // Keeps the place of a name as the caller gives it, for its next look-up.
   void Remember(std::string_view asked, size_t place) {
     askedName_.assign(asked);
     askedPlace_ = place;
