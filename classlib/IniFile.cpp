@@ -250,6 +250,27 @@ class Arena {
   size_t left_ = 0;
 };
 
+// Records in blocks that never move: growing copies none of them, and takes memory only as
+// records come, where a vector would copy every record and hold twice the room while it grows.
+template <class T>
+class Records {
+ public:
+  T& operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
+  const T& operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+  size_t size() const { return size_; }
+  T& back() { return (*this)[size_ - 1]; }
+  // A new record, as T{} makes it.
+  T& emplace_back() {
+    if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique<T[]>(kBlock));
+    return (*this)[size_++];
+  }
+
+ private:
+  static constexpr size_t kShift = 12, kBlock = size_t{1} << kShift, kMask = kBlock - 1;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  size_t size_ = 0;
+};
+
 // An open-addressing hash table of entry numbers, found by a name that folds like the
 // private-profile functions' names. The caller says what the name of an entry is; each slot
 // keeps its name's hash beside it, so that a look-up reads a name only where the hash matches.
@@ -547,7 +568,8 @@ class Lines final : public IniFile::Document {
     Sink sink(file, encoding_ == Encoding::Utf16Be);
     sink.Put(View<U>(content_).substr(0, start_));
     bool lineEnded = true;
-    for (const Section& section : sections_) {
+    for (size_t i = 0; i < sections_.size(); ++i) {
+      const Section& section = sections_[i];
       if (section.erased || section.size == 0) continue;
       // Only the file's old last line lacks a line end; something may follow it now.
       if (!lineEnded) sink.Put(View<U>(kLineEnd, 2));
@@ -876,7 +898,7 @@ class Lines final : public IniFile::Document {
   size_t start_;
   Encoding encoding_;
   bool changed_ = false;
-  std::vector<Section> sections_;  // in file order; section 0 is the part before the first header
+  Records<Section> sections_;      // in file order; section 0 is the part before the first header
   NameTable<U> names_;             // the first section of each name
   Arena<U> blocks_;                // the texts of sections written to
 
