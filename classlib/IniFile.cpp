@@ -463,6 +463,7 @@ class Lines final : public IniFile::Document {
     }
     // The name's slot keeps its emptied first section until a section of that name is made again.
     sections_[head].last = head;
+    askedSection_ = kNone;
   }
 
   bool Write(std::string_view sectionText, std::string_view keyText, std::string_view valueText) override {
@@ -514,7 +515,7 @@ class Lines final : public IniFile::Document {
       const Line headerLine = MakeLine({header, section.size() + 4}, section.size() + 2);
       target = AddSection(headerLine.Name(), freePlace);
       // The writer's next keys go to the same section.
-      Remember(sectionText, sections_[target].place);
+      Remember(sectionText, sections_[target].place, target);
       current_ = target;
       lines_.push_back(headerLine);
       at = 1;
@@ -751,29 +752,35 @@ class Lines final : public IniFile::Document {
   // of that name made next.
   // Readers and writers go through a file section after section: the one after the last one
   // found is tried before the table, and when it is that name's first section, erased, it tells
-  // where the table holds the name. Writers ask for one name several times in a row (is it
-  // there, erase it, write each key), so the last name looked up in the table keeps its place;
-  // found there, a section made anew at the end does not move the walk through the file.
+  // where the table holds the name. Callers ask for one name several times in a row (a reader
+  // for each key; a writer to ask whether it is there, to erase it, to write each key), so the
+  // last name asked keeps its section and its place. A section found by that name does not move
+  // the walk through the file: a writer's section made anew lies at the end.
   uint32_t Head(std::string_view asked) {
-    if (askedGrowth_ == names_.Growth() && Equal(asked, std::string_view(askedName_))) return Listed(askedPlace_);
+    if (askedGrowth_ == names_.Growth() && Equal(asked, std::string_view(askedName_))) {
+      return askedSection_ != kNone ? askedSection_ : Listed(askedPlace_);
+    }
     const View<U> name = Units(asked, nameBuffer_);
     for (uint32_t i = near_; i < sections_.size() && i < near_ + 2; ++i) {
       const Section& candidate = sections_[i];
       if (!candidate.first || !SameName(candidate.Name(), name)) continue;
+      Remember(asked, candidate.place, candidate.erased ? kNone : i);
       if (!candidate.erased) return near_ = i;
       missed_ = candidate.place;
       return kNone;
     }
-    Remember(asked, names_.Find(name, SectionName()));
-    const uint32_t found = Listed(askedPlace_);
-    if (found != kNone) near_ = found;
-    return found;
+    Remember(asked, names_.Find(name, SectionName()), kNone);
+    askedSection_ = Listed(askedPlace_);
+    if (askedSection_ != kNone) near_ = askedSection_;
+    return askedSection_;
   }
 
-  // Keeps the place of a name as the caller gives it, for its next look-up.
-  void Remember(std::string_view asked, size_t place) {
+  // Keeps the place of a name as the caller gives it, and its first section (kNone: not known to
+  // be there), for its next look-up.
+  void Remember(std::string_view asked, size_t place, uint32_t section) {
     askedName_.assign(asked);
     askedPlace_ = place;
+    askedSection_ = section;
     askedGrowth_ = names_.Growth();
   }
 
@@ -914,6 +921,7 @@ class Lines final : public IniFile::Document {
   size_t missed_ = 0;
   std::string askedName_;
   size_t askedPlace_ = 0;
+  uint32_t askedSection_ = kNone;
   uint32_t askedGrowth_ = UINT32_MAX;  // none looked up yet
   Text<U> nameBuffer_, keyBuffer_, valueBuffer_;
   std::string answer_;
