@@ -250,16 +250,37 @@ class Arena {
   size_t left_ = 0;
 };
 
+// Records in blocks that never move: growing copies none of them, and takes memory only as
+// records come, where a vector would copy every record and hold twice the room while it grows.
+template <class T>
+class Records {
+ public:
+  T& operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
+  const T& operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+  size_t size() const { return size_; }
+  T& back() { return (*this)[size_ - 1]; }
+  // A new record, as T{} makes it.
+  T& emplace_back() {
+    if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique<T[]>(kBlock));
+    return (*this)[size_++];
+  }
+
+ private:
+  static constexpr size_t kShift = 12, kBlock = size_t{1} << kShift, kMask = kBlock - 1;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  size_t size_ = 0;
+};
+
 // An open-addressing hash table of entry numbers, found by a name that folds like the
 // private-profile functions' names. The caller says what the name of an entry is; each slot
 // keeps its name's hash beside it, so that a look-up reads a name only where the hash matches.
 template <class U>
 class NameTable {
  public:
-  // The entry of that name (its number + 1), or the empty slot (0) where it would go. The
-  // reference is good until the next Filled.
+  // Where the entry of that name is, or the empty slot where it would go: a place that stays
+  // until the table grows.
   template <class NameOf>
-  uint32_t& Slot(View<U> name, const NameOf& nameOf) {
+  size_t Find(View<U> name, const NameOf& nameOf) {
     if (slots_.empty()) slots_.resize(16);
     const uint32_t hash = NameHash(name);
     const size_t mask = slots_.size() - 1;
@@ -267,16 +288,27 @@ class NameTable {
       Entry& slot = slots_[i];
       if (slot.entry == 0) {
         slot.hash = hash;
-        return slot.entry;
+        return i;
       }
-      if (slot.hash == hash && SameName(nameOf(slot.entry - 1), name)) return slot.entry;
+      if (slot.hash == hash && SameName(nameOf(slot.entry - 1), name)) return i;
     }
   }
-  // Called when an empty slot was given an entry.
-  void Filled() {
-    if (++count_ * 2 <= slots_.size()) return;
+  // The entry at a place (its number + 1), or 0 for an empty slot.
+  uint32_t& At(size_t place) { return slots_[place].entry; }
+  // The entry of that name, or the empty slot where it would go. The reference is good until the
+  // next Filled.
+  template <class NameOf>
+  uint32_t& Slot(View<U> name, const NameOf& nameOf) {
+    return At(Find(name, nameOf));
+  }
+  // Counts the times the table grew, which moves every place.
+  uint32_t Growth() const { return growth_; }
+  // Called when an empty slot was given an entry; true when the table grew.
+  bool Filled() {
+    if (++count_ * 2 <= slots_.size()) return false;
     std::vector<Entry> old(slots_.size() * 2);
     old.swap(slots_);
+    ++growth_;
     const size_t mask = slots_.size() - 1;
     for (const Entry& entry : old) {
       if (entry.entry == 0) continue;
@@ -284,16 +316,28 @@ class NameTable {
       while (slots_[i].entry != 0) i = (i + 1) & mask;
       slots_[i] = entry;
     }
+    return true;
+  }
+  // Calls `visit` with the place and the entry of every slot that has one.
+  template <class Visit>
+  void EachEntry(const Visit& visit) const {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      if (slots_[i].entry != 0) visit(i, slots_[i].entry);
+    }
   }
   void Clear() {
     slots_ = {};
     count_ = 0;
+    ++growth_;
   }
   // Room for that many entries without growing.
   void Reserve(size_t entries) {
     size_t size = 16;
     while (size < entries * 2) size *= 2;
-    if (count_ == 0 && size > slots_.size()) slots_.resize(size);
+    if (count_ == 0 && size > slots_.size()) {
+      slots_.resize(size);
+      ++growth_;
+    }
   }
 
  private:
@@ -303,6 +347,7 @@ class NameTable {
   };
   std::vector<Entry> slots_;
   size_t count_ = 0;
+  uint32_t growth_ = 0;
 };
 
 // The temporary file's bytes go out through this buffer.
@@ -383,7 +428,7 @@ class Lines final : public IniFile::Document {
   }
 
   bool SectionExists(std::string_view section) override {
-    const uint32_t found = Head(Units(CutAtNul(section), nameBuffer_));
+    const uint32_t found = Head(CutAtNul(section));
     if (found == kNone) return false;
     // The key list that the private-profile functions give ends at its first empty name. Only
     // the lines up to the first key are looked at.
@@ -403,10 +448,9 @@ class Lines final : public IniFile::Document {
   }
 
   void EraseSection(std::string_view section) override {
-    const View<U> name = Units(CutAtNul(section), nameBuffer_);
-    const uint32_t head = Head(name);
+    const uint32_t head = Head(CutAtNul(section));
     if (head == kNone) return;
-    if (current_ != kNone && SameName(sections_[current_].Name(), name)) Leave();
+    if (current_ != kNone && SameName(sections_[current_].Name(), sections_[head].Name())) Leave();
     for (uint32_t i = head;;) {
       Section& erased = sections_[i];
       changed_ = changed_ || i != 0 || erased.size != 0;
@@ -419,14 +463,14 @@ class Lines final : public IniFile::Document {
     }
     // The name's slot keeps its emptied first section until a section of that name is made again.
     sections_[head].last = head;
-    lastFound_ = false;
+    askedSection_ = kNone;
   }
 
   bool Write(std::string_view sectionText, std::string_view keyText, std::string_view valueText) override {
     const View<U> key = Units(keyText, keyBuffer_);
     const View<U> value = Units(valueText, valueBuffer_);
-    uint32_t target = FindSection(sectionText);
-    uint32_t* const freeSlot = target == kNone ? missed_ : nullptr;
+    uint32_t target = Head(sectionText);
+    const size_t freePlace = missed_;
     Line* existing = nullptr;
     if (target == kNone) {
       Leave();
@@ -469,7 +513,9 @@ class Lines final : public IniFile::Document {
       *header = U{'['};
       Put(Put(header + 1, section), View<U>(kHeaderEnd, 3));
       const Line headerLine = MakeLine({header, section.size() + 4}, section.size() + 2);
-      target = AddSection(headerLine.Name(), freeSlot);
+      target = AddSection(headerLine.Name(), freePlace);
+      // The writer's next keys go to the same section.
+      Remember(sectionText, sections_[target].place, target);
       current_ = target;
       lines_.push_back(headerLine);
       at = 1;
@@ -501,7 +547,7 @@ class Lines final : public IniFile::Document {
   }
 
   std::optional<std::string_view> Read(std::string_view section, std::string_view key) override {
-    const uint32_t found = FindSection(section);
+    const uint32_t found = Head(section);
     if (found == kNone) return std::nullopt;
     Focus(found);
     const Line* line = FindLine(Units(key, keyBuffer_));
@@ -523,7 +569,8 @@ class Lines final : public IniFile::Document {
     Sink sink(file, encoding_ == Encoding::Utf16Be);
     sink.Put(View<U>(content_).substr(0, start_));
     bool lineEnded = true;
-    for (const Section& section : sections_) {
+    for (size_t i = 0; i < sections_.size(); ++i) {
+      const Section& section = sections_[i];
       if (section.erased || section.size == 0) continue;
       // Only the file's old last line lacks a line end; something may follow it now.
       if (!lineEnded) sink.Put(View<U>(kLineEnd, 2));
@@ -546,6 +593,7 @@ class Lines final : public IniFile::Document {
     uint32_t nameLen = 0;
     uint32_t next = 0;  // the next section of the same name; 0: none
     uint32_t last = 0;  // in the first section of a name: the last one of that name
+    uint32_t place = 0;  // in the first section of a name: where the table holds it
     bool erased = false;
     bool first = false;  // the first section of its name, where reading looks
 
@@ -663,29 +711,32 @@ class Lines final : public IniFile::Document {
     lastOne.size = static_cast<uint32_t>(all.size() - sectionStart);
     // The names once all are known: the table is made at its size at once.
     names_.Reserve(sections_.size());
-    for (uint32_t i = 0; i < sections_.size(); ++i) Index(i);
+    for (uint32_t i = 0; i < sections_.size(); ++i) Index(i, names_.Find(sections_[i].Name(), SectionName()));
   }
 
-  // `slot`, when given, is where the look-up that found no section of this name ended.
-  uint32_t AddSection(View<U> name, uint32_t* slot) {
+  // `place` is where the table holds the name, or the empty slot where it would go.
+  uint32_t AddSection(View<U> name, size_t place) {
     const auto index = static_cast<uint32_t>(sections_.size());
     Section& added = sections_.emplace_back();
     added.name = name.data();
     added.nameLen = static_cast<uint32_t>(name.size());
-    Index(index, slot);
+    Index(index, place);
     return index;
   }
 
   // Makes the section the first of its name, or the last of the sections of its name.
-  void Index(uint32_t index, uint32_t* knownSlot = nullptr) {
+  void Index(uint32_t index, size_t place) {
     Section& section = sections_[index];
     section.last = index;
     section.first = true;
-    uint32_t& slot = knownSlot ? *knownSlot : names_.Slot(section.Name(), SectionName());
-    missed_ = nullptr;
+    section.place = static_cast<uint32_t>(place);
+    uint32_t& slot = names_.At(place);
     if (slot == 0) {
       slot = index + 1;
-      names_.Filled();
+      // Grown, the table holds each name somewhere else.
+      if (names_.Filled()) {
+        names_.EachEntry([&](size_t at, uint32_t entry) { sections_[entry - 1].place = static_cast<uint32_t>(at); });
+      }
     } else if (Section& head = sections_[slot - 1]; head.erased) {
       head.first = false;
       slot = index + 1;
@@ -696,32 +747,51 @@ class Lines final : public IniFile::Document {
     }
   }
 
-  // The first section of that name, unless the name's sections were erased.
+  // The first section of that name as the caller gives it, unless the name's sections were
+  // erased. When none is found, `missed_` is where the table would hold the name, for a section
+  // of that name made next.
   // Readers and writers go through a file section after section: the one after the last one
-  // found is tried before the table.
-  // When none is found, `missed_` is the name's slot, for a section of that name made next.
-  uint32_t Head(View<U> name) {
+  // found is tried before the table, and when it is that name's first section, erased, it tells
+  // where the table holds the name. Callers ask for one name several times in a row (a reader
+  // for each key; a writer to ask whether it is there, to erase it, to write each key), so the
+  // last name asked keeps its section and its place. A section found by that name does not move
+  // the walk through the file: a writer's section made anew lies at the end.
+  uint32_t Head(std::string_view asked) {
+    if (askedGrowth_ == names_.Growth() && Equal(asked, std::string_view(askedName_))) {
+      return askedSection_ != kNone ? askedSection_ : Listed(askedPlace_);
+    }
+    const View<U> name = Units(asked, nameBuffer_);
     for (uint32_t i = near_; i < sections_.size() && i < near_ + 2; ++i) {
       const Section& candidate = sections_[i];
-      if (candidate.first && !candidate.erased && SameName(candidate.Name(), name)) return near_ = i;
-    }
-    uint32_t& slot = names_.Slot(name, SectionName());
-    if (slot == 0 || sections_[slot - 1].erased) {
-      missed_ = &slot;
+      if (!candidate.first || !SameName(candidate.Name(), name)) continue;
+      Remember(asked, candidate.place, candidate.erased ? kNone : i);
+      if (!candidate.erased) return near_ = i;
+      missed_ = candidate.place;
       return kNone;
     }
-    return near_ = slot - 1;
+    Remember(asked, names_.Find(name, SectionName()), kNone);
+    askedSection_ = Listed(askedPlace_);
+    if (askedSection_ != kNone) near_ = askedSection_;
+    return askedSection_;
   }
 
-  // Callers ask for one section several times in a row: the last one found is kept at hand.
-  uint32_t FindSection(std::string_view trimmedName) {
-    if (lastFound_ && Equal(trimmedName, std::string_view(lastName_))) return lastIndex_;
-    const uint32_t found = Head(Units(trimmedName, nameBuffer_));
-    if (found == kNone) return kNone;
-    lastFound_ = true;
-    lastName_.assign(trimmedName);
-    lastIndex_ = found;
-    return found;
+  // Keeps the place of a name as the caller gives it, and its first section (kNone: not known to
+  // be there), for its next look-up.
+  void Remember(std::string_view asked, size_t place, uint32_t section) {
+    askedName_.assign(asked);
+    askedPlace_ = place;
+    askedSection_ = section;
+    askedGrowth_ = names_.Growth();
+  }
+
+  // The first section of the name that the table holds at `place`, unless erased.
+  uint32_t Listed(size_t place) {
+    const uint32_t slot = names_.At(place);
+    if (slot == 0 || sections_[slot - 1].erased) {
+      missed_ = place;
+      return kNone;
+    }
+    return slot - 1;
   }
 
   // Takes the section apart into its lines, unless it is the one in use already.
@@ -835,7 +905,7 @@ class Lines final : public IniFile::Document {
   size_t start_;
   Encoding encoding_;
   bool changed_ = false;
-  std::vector<Section> sections_;  // in file order; section 0 is the part before the first header
+  Records<Section> sections_;      // in file order; section 0 is the part before the first header
   NameTable<U> names_;             // the first section of each name
   Arena<U> blocks_;                // the texts of sections written to
 
@@ -848,10 +918,11 @@ class Lines final : public IniFile::Document {
   Arena<U> scratch_;  // lines written since the section was taken apart
 
   uint32_t near_ = 0;  // the section last found
-  uint32_t* missed_ = nullptr;
-  bool lastFound_ = false;
-  std::string lastName_;
-  uint32_t lastIndex_ = 0;
+  size_t missed_ = 0;
+  std::string askedName_;
+  size_t askedPlace_ = 0;
+  uint32_t askedSection_ = kNone;
+  uint32_t askedGrowth_ = UINT32_MAX;  // none looked up yet
   Text<U> nameBuffer_, keyBuffer_, valueBuffer_;
   std::string answer_;
 };
