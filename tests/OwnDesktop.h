@@ -18,8 +18,13 @@ namespace testsupport {
 class OwnDesktop : public ::testing::Environment {
  public:
   void SetUp() override {
+    // Wine hands out process IDs again soon, while an ended program's desktop may linger with its
+    // windows for a moment: the name is the program's alone, not only its process ID's.
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
     char name[64];
-    std::snprintf(name, sizeof name, "zentrel-test-%lu", GetCurrentProcessId());
+    std::snprintf(name, sizeof name, "zentrel-test-%lu-%llx", GetCurrentProcessId(),
+                  static_cast<unsigned long long>(now.QuadPart));
     HDESK desktop = CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
     ASSERT_TRUE(desktop && SetThreadDesktop(desktop)) << "no desktop of the program's own: " << GetLastError();
   }
