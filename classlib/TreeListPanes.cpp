@@ -698,6 +698,18 @@ int TreeListTreePane::Reuse(TreeListNode* parent, int kept, size_t& at, bool app
       if (retext) NodeChanged(node);
     }
     cost += Reuse(&node, k.children, at, apply);
+    // An item whose children all went keeps its expanded state, which a new item has not.
+    if (k.children > 0 && !node.HasChildren()) {
+      cost += kWalk;
+      if (apply) {
+        Costly();
+        TVITEMA it{};
+        it.mask = TVIF_STATE;
+        it.hItem = shown.item;
+        it.stateMask = TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+        SendMessageA(Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+      }
+    }
   }
   // The rows beyond the kept items: a walk each at the top, a search each below it.
   auto rows = [](auto& self, const TreeListNode& node) -> int {
