@@ -625,7 +625,7 @@ void TreeListTreePane::DropShown(Shown& shown) {
 
 void TreeListTreePane::ForgetAllItems() {
   items_.clear();
-  kept_.clear();
+  kept_ = {};
   keptRoots_ = 0;
   spare_.clear();
   shown_.clear();
@@ -736,7 +736,7 @@ void TreeListTreePane::InsertPending() {
     at = 0;
     if (reused) {
       Reuse(nullptr, keptRoots_, at, true);
-      kept_.clear();
+      kept_ = {};  // its room too: a long tree's is megabytes
       keptRoots_ = 0;
     } else {
       Freeze();
