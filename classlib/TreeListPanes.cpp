@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "classlib/Application.h"
@@ -93,7 +95,10 @@ void TreeListPane::HandleCreated() {
   if (list_.Model().UpdateLockCount() > 0) SetDrawing(false);
 }
 
-void TreeListPane::SetDrawing(bool on) { SendMessageA(Handle(), WM_SETREDRAW, on ? TRUE : FALSE, 0); }
+// Only the drawing stops: the views' own WM_SETREDRAW lays out all their rows again when it
+// resumes, which the list view does anyway when its count is set at the unlock, and which costs the
+// tree view a measuring of every shown item.
+void TreeListPane::SetDrawing(bool on) { DefWindowProcA(Handle(), WM_SETREDRAW, on ? TRUE : FALSE, 0); }
 
 HIMAGELIST TreeListPane::ImageHandle() const {
   ImageList* images = list_.Images();
@@ -406,10 +411,6 @@ void TreeListListPane::MakeVisible(TreeListNode& node) {
     SendMessageA(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(node.Index()), FALSE);
 }
 
-// Only the drawing stops: the view's own WM_SETREDRAW lays out its rows and scroll bars again
-// when it resumes, which setting the count at the unlock does anyway.
-void TreeListListPane::SetDrawing(bool on) { DefWindowProcA(Handle(), WM_SETREDRAW, on ? TRUE : FALSE, 0); }
-
 void TreeListListPane::UpdateLockChanged(bool locked) {
   if (!locked) CountChanged();
   TreeListPane::UpdateLockChanged(locked);
@@ -521,6 +522,22 @@ void TreeListListPane::WndProc(Message& m) {
 
 // ---- TreeListTreePane --------------------------------------------------------------------------
 
+namespace {
+// The system tree view lays out as it goes: each item put in or taken out where rows show, each
+// expanding and each new text costs it a walk over every shown item (15 to 30 ms at 100,000), and
+// an item put under an expanded one far more. Its own WM_SETREDRAW spares that, but turned on
+// again it measures the text of every shown item (about 500 ms at 100,000). So the lock stops
+// only the drawing, and the view's own switch goes off once this many such changes came under it.
+constexpr int kFreezeAfter = 16;
+// What putting a row under another costs the view, a search from its first item for the parent,
+// against such a walk.
+constexpr int kWalk = 64;
+
+// What decides the width that the view measured for an item's text.
+size_t TextKey(const TreeListNode& node) { return std::hash<std::string>{}(node.Text(0)); }
+
+}  // namespace
+
 void TreeListTreePane::CreateParams(classlib::CreateParams& params) {
   TreeListPane::CreateParams(params);
   params.systemClass = WC_TREEVIEWA;
@@ -535,11 +552,14 @@ void TreeListTreePane::HandleCreated() {
   TreeListPane::HandleCreated();
   SendMessageA(Handle(), TVM_SETLINECOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_GRAYTEXT)));
   ImagesChanged();
-  items_.clear();
+  ForgetAllItems();
   TreeListModel& model = list_.Model();
+  // A new window takes every row at once and lays them out once, after the last.
+  if (model.Count() > 0) Freeze();
   syncing_ = true;
   for (int i = 0; i < model.Count(); ++i) InsertItem(*model.Items(i));
   syncing_ = false;
+  if (model.UpdateLockCount() == 0) Thaw();
   FocusChanged(model.FocusedNode(), model.SelectedNode());
 }
 
@@ -547,13 +567,73 @@ void TreeListTreePane::ImagesChanged() {
   if (HandleAllocated()) SendMessageA(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(ImageHandle()));
 }
 
-HTREEITEM TreeListTreePane::ItemOf(TreeListNode* node) const {
+void TreeListTreePane::Freeze() {
+  if (frozen_ || !HandleAllocated()) return;
+  SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+  frozen_ = true;
+}
+
+void TreeListTreePane::Thaw() {
+  if (!frozen_) return;
+  frozen_ = false;
+  if (HandleAllocated()) SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+}
+
+void TreeListTreePane::Costly() {
+  if (frozen_ || (list_.Model().UpdateLockCount() == 0 && !releasing_)) return;
+  if (++costly_ >= kFreezeAfter) Freeze();
+}
+
+void TreeListTreePane::UpdateLockChanged(bool locked) {
+  costly_ = 0;
+  if (!locked) Thaw();
+  TreeListPane::UpdateLockChanged(locked);
+}
+
+TreeListTreePane::Shown* TreeListTreePane::ShownOf(TreeListNode* node) const {
   if (!node) return nullptr;
   auto it = items_.find(node);
   return it == items_.end() ? nullptr : it->second;
 }
 
+HTREEITEM TreeListTreePane::ItemOf(TreeListNode* node) const {
+  const Shown* shown = ShownOf(node);
+  return shown ? shown->item : nullptr;
+}
+
+TreeListNode* TreeListTreePane::NodeOf(LPARAM param) {
+  const auto* shown = reinterpret_cast<const Shown*>(param);
+  return shown ? shown->node : nullptr;
+}
+
+TreeListTreePane::Shown& TreeListTreePane::NewShown(TreeListNode& node) {
+  Shown* shown = nullptr;
+  if (spare_.empty()) {
+    shown = &shown_.emplace_back();
+  } else {
+    shown = spare_.back();
+    spare_.pop_back();
+  }
+  *shown = Shown{&node, nullptr, false};
+  return *shown;
+}
+
+void TreeListTreePane::DropShown(Shown& shown) {
+  shown = Shown{nullptr, nullptr, false};
+  spare_.push_back(&shown);
+}
+
+void TreeListTreePane::ForgetAllItems() {
+  items_.clear();
+  kept_ = {};
+  keptRoots_ = 0;
+  spare_.clear();
+  shown_.clear();
+  pendingLevel_ = 0;
+}
+
 HTREEITEM TreeListTreePane::InsertOne(TreeListNode& node, HTREEITEM parent, HTREEITEM after) {
+  Shown& shown = NewShown(node);
   TVINSERTSTRUCTA insert{};
   insert.hParent = parent;
   insert.hInsertAfter = after;
@@ -561,9 +641,14 @@ HTREEITEM TreeListTreePane::InsertOne(TreeListNode& node, HTREEITEM parent, HTRE
   insert.item.pszText = LPSTR_TEXTCALLBACKA;
   insert.item.iImage = I_IMAGECALLBACK;
   insert.item.iSelectedImage = I_IMAGECALLBACK;
-  insert.item.lParam = reinterpret_cast<LPARAM>(&node);
+  insert.item.lParam = reinterpret_cast<LPARAM>(&shown);
   auto item = reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
-  if (item) items_[&node] = item;
+  if (!item) {
+    DropShown(shown);
+    return nullptr;
+  }
+  shown.item = item;
+  items_[&node] = &shown;
   return item;
 }
 
@@ -581,14 +666,92 @@ void TreeListTreePane::InsertItem(TreeListNode& node) {
   if (parent && parent->Expanded()) SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parentItem));
 }
 
+void TreeListTreePane::DropKept(size_t& at, bool apply) {
+  const Kept kept = kept_[at++];
+  for (int i = 0; i < kept.children; ++i) DropKept(at, apply);
+  if (apply) DropShown(*kept.shown);
+}
+
+int TreeListTreePane::Reuse(TreeListNode* parent, int kept, size_t& at, bool apply) {
+  const int count = parent ? parent->Count() : list_.Count();
+  auto child = [&](int i) { return parent ? parent->Items(i) : list_.Items(i); };
+  int cost = 0;
+  for (int i = 0; i < kept; ++i) {
+    Shown& shown = *kept_[at].shown;
+    if (i >= count) {
+      cost += kWalk;
+      if (apply) {
+        Costly();
+        SendMessageA(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(shown.item));
+      }
+      DropKept(at, apply);
+      continue;
+    }
+    TreeListNode& node = *child(i);
+    const Kept k = kept_[at++];
+    const bool retext = shown.blank || k.text != TextKey(node);
+    if (retext) cost += kWalk;
+    if (apply) {
+      shown.node = &node;
+      shown.blank = false;
+      items_[&node] = &shown;
+      if (retext) NodeChanged(node);
+    }
+    cost += Reuse(&node, k.children, at, apply);
+    // An item whose children all went keeps its expanded state, which a new item has not.
+    if (k.children > 0 && !node.HasChildren()) {
+      cost += kWalk;
+      if (apply) {
+        Costly();
+        TVITEMA it{};
+        it.mask = TVIF_STATE;
+        it.hItem = shown.item;
+        it.stateMask = TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+        SendMessageA(Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+      }
+    }
+  }
+  // The rows beyond the kept items: a walk each at the top, a search each below it.
+  auto rows = [](auto& self, const TreeListNode& node) -> int {
+    int n = 1;
+    for (int i = 0; i < node.Count(); ++i) n += self(self, *node.Items(i));
+    return n;
+  };
+  for (int i = kept; i < count; ++i) cost += (parent ? 0 : kWalk - 1) + rows(rows, *child(i));
+  return cost;
+}
+
 // Level by level, and at the end of their parent where they can: the system tree view looks up
 // every item handle it is given in the list of all its items, from the first one on, so parents
 // that went in first and rows appended without naming a neighbour keep a long tree linear.
 void TreeListTreePane::InsertPending() {
   pendingLevel_ = 0;
   syncing_ = true;
+  // The kept items serve the rows when that takes the view few changes; else they all go at once
+  // and the rows go in as into an empty view.
+  bool reused = false;
+  if (keptRoots_ > 0) {
+    size_t at = 0;
+    reused = list_.Count() > 0 && Reuse(nullptr, keptRoots_, at, false) <= kFreezeAfter * kWalk;
+    at = 0;
+    if (reused) {
+      Reuse(nullptr, keptRoots_, at, true);
+      kept_ = {};  // its room too: a long tree's is megabytes
+      keptRoots_ = 0;
+    } else {
+      Freeze();
+      SendMessageA(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+      ForgetAllItems();
+    }
+  }
+  // Once the view has laid out an item, changes after it cost their walk even with its redraw
+  // off: a long fill turns it off before the first.
+  int newRows = 0;
+  for (int i = 0; i < list_.Count() && newRows < kFreezeAfter; ++i)
+    if (!ItemOf(list_.Items(i))) ++newRows;
+  if (newRows >= kFreezeAfter) Freeze();
   std::vector<TreeListNode*> parents{nullptr};
-  std::vector<HTREEITEM> expand;
+  std::vector<std::pair<HTREEITEM, bool>> expand;
   for (size_t p = 0; p < parents.size(); ++p) {
     TreeListNode* parent = parents[p];
     HTREEITEM parentItem = parent ? ItemOf(parent) : TVI_ROOT;
@@ -597,19 +760,43 @@ void TreeListTreePane::InsertPending() {
     int lastShown = -1;
     for (int i = count - 1; i >= 0 && lastShown < 0; --i)
       if (ItemOf(child(i))) lastShown = i;
+    // Whether the view shows the parent expanded, asked only where it matters.
+    std::optional<bool> open;
+    auto shownOpen = [&] {
+      if (!open)
+        open = (SendMessageA(Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(parentItem), TVIS_EXPANDED) &
+                TVIS_EXPANDED) != 0;
+      return *open;
+    };
     HTREEITEM after = TVI_FIRST;
     bool added = false;
     for (int i = 0; i < count; ++i) {
       TreeListNode& node = *child(i);
       HTREEITEM item = ItemOf(&node);
-      if (!item && (item = InsertOne(node, parentItem, i > lastShown ? TVI_LAST : after))) added = true;
+      if (!item) {
+        // Rows go in under a closed parent at little cost, under an open one at a great one.
+        if (!parent || (!frozen_ && shownOpen())) Costly();
+        if (parent && !frozen_ && shownOpen()) {
+          SendMessageA(Handle(), TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(parentItem));
+          open = false;
+        }
+        item = InsertOne(node, parentItem, i > lastShown ? TVI_LAST : after);
+        added = added || item;
+      }
       if (!item) continue;
       after = item;
       if (node.HasChildren()) parents.push_back(&node);
     }
-    if (added && parent && parent->Expanded()) expand.push_back(parentItem);
+    if (parent && (reused || added) && shownOpen() != parent->Expanded()) expand.emplace_back(parentItem, parent->Expanded());
   }
-  for (HTREEITEM item : expand) SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+  for (const auto& [item, expanded] : expand) {
+    Costly();
+    SendMessageA(Handle(), TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
+  }
+  // A list emptied and filled again shows from its first row.
+  if (HTREEITEM first = ItemOf(list_.Items(0)); reused && first &&
+      reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)) != first)
+    SendMessageA(Handle(), TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(first));
   syncing_ = false;
   FocusChanged(list_.FocusedNode(), list_.SelectedNode());
 }
@@ -617,11 +804,17 @@ void TreeListTreePane::InsertPending() {
 // The rows wait for the release of the lock under which they came, not for the last one: the
 // view holds them while an outer lock still stops its drawing.
 void TreeListTreePane::UpdateLockReleased(int remaining) {
-  if (pendingLevel_ > remaining && HandleAllocated()) InsertPending();
+  if (pendingLevel_ <= remaining || !HandleAllocated()) return;
+  releasing_ = true;
+  InsertPending();
+  releasing_ = false;
 }
 
 void TreeListTreePane::Forget(TreeListNode& node) {
-  items_.erase(&node);
+  if (auto it = items_.find(&node); it != items_.end()) {
+    DropShown(*it->second);
+    items_.erase(it);
+  }
   for (int i = 0; i < node.Count(); ++i) Forget(*node.Items(i));
 }
 
@@ -642,6 +835,7 @@ void TreeListTreePane::NodeRemoving(TreeListNode& node, TreeListNode* parent, in
   TreeListPane::NodeRemoving(node, parent, index);
   if (!HandleAllocated()) return;
   if (HTREEITEM item = ItemOf(&node)) {
+    Costly();
     syncing_ = true;
     SendMessageA(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
     syncing_ = false;
@@ -652,6 +846,7 @@ void TreeListTreePane::NodeRemoving(TreeListNode& node, TreeListNode* parent, in
 void TreeListTreePane::NodeChanged(TreeListNode& node) {
   HTREEITEM item = ItemOf(&node);
   if (!HandleAllocated() || !item) return;
+  Costly();
   TVITEMA it{};
   it.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
   it.hItem = item;
@@ -664,6 +859,7 @@ void TreeListTreePane::NodeChanged(TreeListNode& node) {
 void TreeListTreePane::NodeExpanded(TreeListNode& node) {
   HTREEITEM item = ItemOf(&node);
   if (syncing_ || !HandleAllocated() || !item) return;
+  Costly();
   syncing_ = true;
   SendMessageA(Handle(), TVM_EXPAND, node.Expanded() ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
   syncing_ = false;
@@ -671,27 +867,58 @@ void TreeListTreePane::NodeExpanded(TreeListNode& node) {
 
 void TreeListTreePane::FocusChanged(TreeListNode* focused, TreeListNode*) {
   if (!HandleAllocated()) return;
+  HTREEITEM item = ItemOf(focused);
+  if (item) Costly();
   syncing_ = true;
   // The caret follows the focused row; a row that may not be selected is drawn as unselected.
-  SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(ItemOf(focused)));
+  SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
   syncing_ = false;
   InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 void TreeListTreePane::MakeVisible(TreeListNode& node) {
-  if (HTREEITEM item = ItemOf(&node); item && HandleAllocated())
+  if (HTREEITEM item = ItemOf(&node); item && HandleAllocated()) {
+    Costly();
     SendMessageA(Handle(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+  }
 }
 
+// Emptied under the lock, the view keeps its items for the rows that come before the release:
+// a list filled again with rows like the last, as a rebuilt unit tree is, then costs the view
+// only what differs. Deleting items costs it time that grows with the square of their number.
 void TreeListTreePane::Clearing() {
   TreeListPane::Clearing();
+  const int level = list_.Model().UpdateLockCount();
+  if (HandleAllocated() && level > 0) {
+    // Kept items from an earlier emptying under this lock are all the view holds.
+    if (kept_.empty()) {
+      auto keep = [this](auto& self, TreeListNode* parent) -> int {
+        int kept = 0;
+        const int count = parent ? parent->Count() : list_.Count();
+        for (int i = 0; i < count; ++i) {
+          TreeListNode& node = parent ? *parent->Items(i) : *list_.Items(i);
+          Shown* shown = ShownOf(&node);
+          if (!shown) continue;  // nor has any row below it an item
+          const size_t at = kept_.size();
+          kept_.push_back({shown, TextKey(node), 0});
+          shown->node = nullptr;
+          kept_[at].children = self(self, &node);
+          ++kept;
+        }
+        return kept;
+      };
+      keptRoots_ = keep(keep, nullptr);
+    }
+    items_.clear();
+    if (keptRoots_ > 0 && (pendingLevel_ == 0 || level < pendingLevel_)) pendingLevel_ = level;
+    return;
+  }
   if (HandleAllocated()) {
     syncing_ = true;
     SendMessageA(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     syncing_ = false;
   }
-  items_.clear();
-  pendingLevel_ = 0;
+  ForgetAllItems();
 }
 
 TreeListNode* TreeListTreePane::NodeAt(POINT p) {
@@ -705,7 +932,7 @@ TreeListNode* TreeListTreePane::NodeAt(POINT p) {
   it.mask = TVIF_PARAM;
   it.hItem = hit.hItem;
   if (!SendMessageA(Handle(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it))) return nullptr;
-  return reinterpret_cast<TreeListNode*>(it.lParam);
+  return NodeOf(it.lParam);
 }
 
 bool TreeListTreePane::SystemPress(UINT msg, POINT p) {
@@ -725,8 +952,8 @@ void TreeListTreePane::WndProc(Message& m) {
     return;
   }
   if (m.msg == WM_DESTROY) {
-    items_.clear();
-    pendingLevel_ = 0;
+    ForgetAllItems();
+    frozen_ = false;  // a new window starts laying out as it goes
   }
   TreeListPane::WndProc(m);
 }
@@ -736,16 +963,19 @@ bool TreeListTreePane::Notify(NMHDR& header, LRESULT& result) {
     case TVN_GETDISPINFOA:
     case TVN_GETDISPINFOW: {
       auto& item = reinterpret_cast<NMTVDISPINFOA&>(header).item;
-      auto* node = reinterpret_cast<TreeListNode*>(item.lParam);
-      if (!node) return true;
+      TreeListNode* node = NodeOf(item.lParam);
+      // A kept item shows nothing until a row takes it, and is then measured again.
+      if (!node && item.lParam && (item.mask & TVIF_TEXT)) reinterpret_cast<Shown*>(item.lParam)->blank = true;
+      static const std::string none;
+      const std::string& text = node ? node->Text(0) : none;
       if (item.mask & TVIF_TEXT) {
         if (header.code == TVN_GETDISPINFOA)
-          CopyText(node->Text(0), item.pszText, item.cchTextMax);
+          CopyText(text, item.pszText, item.cchTextMax);
         else
-          CopyText(node->Text(0), reinterpret_cast<wchar_t*>(item.pszText), item.cchTextMax);
+          CopyText(text, reinterpret_cast<wchar_t*>(item.pszText), item.cchTextMax);
       }
-      if (item.mask & TVIF_IMAGE) item.iImage = node->ImageIndex();
-      if (item.mask & TVIF_SELECTEDIMAGE) item.iSelectedImage = node->SelectedIndex();
+      if (item.mask & TVIF_IMAGE) item.iImage = node ? node->ImageIndex() : -1;
+      if (item.mask & TVIF_SELECTEDIMAGE) item.iSelectedImage = node ? node->SelectedIndex() : -1;
       return true;
     }
     case TVN_SELCHANGEDA:
@@ -759,14 +989,14 @@ bool TreeListTreePane::Notify(NMHDR& header, LRESULT& result) {
         return true;
       }
       if (list_.Editing()) list_.PostEditor();
-      list_.SetFocusedNode(reinterpret_cast<TreeListNode*>(tree.itemNew.lParam));
+      list_.SetFocusedNode(NodeOf(tree.itemNew.lParam));
       return true;
     }
     case TVN_ITEMEXPANDEDA:
     case TVN_ITEMEXPANDEDW: {
       if (syncing_) return true;
       const auto& tree = reinterpret_cast<NMTREEVIEWA&>(header);
-      if (auto* node = reinterpret_cast<TreeListNode*>(tree.itemNew.lParam)) {
+      if (TreeListNode* node = NodeOf(tree.itemNew.lParam)) {
         syncing_ = true;
         node->SetExpanded((tree.action & TVE_EXPAND) != 0);
         syncing_ = false;
@@ -780,7 +1010,7 @@ bool TreeListTreePane::Notify(NMHDR& header, LRESULT& result) {
         return true;
       }
       if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-        auto* node = reinterpret_cast<TreeListNode*>(draw.nmcd.lItemlParam);
+        TreeListNode* node = NodeOf(static_cast<LPARAM>(draw.nmcd.lItemlParam));
         if (node && node->Focused() && !node->Selected()) {
           draw.clrText = GetSysColor(COLOR_WINDOWTEXT);
           draw.clrTextBk = GetSysColor(COLOR_WINDOW);

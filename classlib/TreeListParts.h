@@ -7,7 +7,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <deque>
 #include <unordered_map>
+#include <vector>
 
 #include "classlib/TreeList.h"
 
@@ -60,7 +62,7 @@ class TreeListPane : public TreeListPart<WinControl>, public TreeListView {
   // True for a press that the system control handles itself (a tree's expand button).
   virtual bool SystemPress(UINT msg, POINT p) { return false; }
   // Stops or resumes the drawing while the list is locked.
-  virtual void SetDrawing(bool on);
+  void SetDrawing(bool on);
   HIMAGELIST ImageHandle() const;
   void AddHint();
 
@@ -93,7 +95,6 @@ class TreeListListPane : public TreeListPane {
   void HandleCreated() override;
   void WndProc(Message& message) override;
   bool Notify(NMHDR& header, LRESULT& result) override;
-  void SetDrawing(bool on) override;
 
  private:
   HWND Header() const;
@@ -122,6 +123,7 @@ class TreeListTreePane : public TreeListPane {
   void FocusChanged(TreeListNode* focused, TreeListNode* selected) override;
   void MakeVisible(TreeListNode& node) override;
   void Clearing() override;
+  void UpdateLockChanged(bool locked) override;
   void UpdateLockReleased(int remaining) override;
 
  protected:
@@ -132,17 +134,54 @@ class TreeListTreePane : public TreeListPane {
   bool SystemPress(UINT msg, POINT p) override;
 
  private:
+  // What an item of the view shows; the item's lParam points to it. An item can so be handed to
+  // another row without a message to the view, which looks up every handle it is given from its
+  // first item on.
+  struct Shown {
+    TreeListNode* node;  // none while the item is kept for the rows to come
+    HTREEITEM item;
+    bool blank;  // the view asked for its text while it showed no row
+  };
+  // An item kept when the list was emptied under the lock, in pre-order.
+  struct Kept {
+    Shown* shown;
+    size_t text;   // the key of the text it showed
+    int children;  // kept items directly under it
+  };
+
+  Shown* ShownOf(TreeListNode* node) const;
   HTREEITEM ItemOf(TreeListNode* node) const;
+  static TreeListNode* NodeOf(LPARAM param);
+  Shown& NewShown(TreeListNode& node);
+  void DropShown(Shown& shown);
   // The row alone, under `parent` after `after`; none when the view refuses it.
   HTREEITEM InsertOne(TreeListNode& node, HTREEITEM parent, HTREEITEM after);
   // The row with its children, in its place.
   void InsertItem(TreeListNode& node);
   // The rows that came while the list was locked.
   void InsertPending();
-  // The lowest lock count under which rows came that the view does not hold yet; 0: none.
+  // Hands the kept items to the rows in their places, depth first, and deletes those left over;
+  // without `apply` it only counts what that costs the view, as kWalk for each walk over its items.
+  int Reuse(TreeListNode* parent, int kept, size_t& at, bool apply);
+  void DropKept(size_t& at, bool apply);
+  // Before a change that costs the view a walk over its shown rows while it lays out as it goes.
+  void Costly();
+  // The view's own redraw switch: off, it lays out nothing; on again, it lays out every row.
+  void Freeze();
+  void Thaw();
+  void ForgetAllItems();
+  // The lowest lock count under which rows came, or the list was emptied, that the view does not
+  // show yet; 0: none.
   int pendingLevel_ = 0;
   void Forget(TreeListNode& node);
-  std::unordered_map<TreeListNode*, HTREEITEM> items_;
+  std::unordered_map<TreeListNode*, Shown*> items_;
+  std::deque<Shown> shown_;
+  std::vector<Shown*> spare_;
+  std::vector<Kept> kept_;
+  int keptRoots_ = 0;
+  int costly_ = 0;
+  bool frozen_ = false;
+  bool releasing_ = false;
 };
 
 // The EDIT of the spin editor: it takes the keys that steer the editor.

@@ -1,5 +1,6 @@
 // The tree list on real windows: a plain top-level window holds the lists, and the tests send
 // the mouse and key messages a user's hand would cause.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -602,6 +603,28 @@ class UnitTreeTest : public testing::Test {
   }
   std::string Text(HTREEITEM item) { return TreeItemText(tree->ViewWindow(), item); }
   POINT ItemPoint(HTREEITEM item) { return TreeItemPoint(tree->ViewWindow(), item); }
+  // What the view shows: per unit "Name+(routine,...)", + when it is expanded, - when not.
+  std::vector<std::string> Shown() {
+    std::vector<std::string> shown;
+    for (HTREEITEM unit = Item(nullptr, TVGN_ROOT); unit; unit = Item(unit, TVGN_NEXT)) {
+      std::string line = Text(unit) + (SendMessageA(tree->ViewWindow(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(unit),
+                                                    TVIS_EXPANDED) & TVIS_EXPANDED ? "+" : "-") + "(";
+      for (HTREEITEM r = Item(unit, TVGN_CHILD); r; r = Item(r, TVGN_NEXT)) line += Text(r) + ",";
+      shown.push_back(line + ")");
+    }
+    return shown;
+  }
+  // The same read from the model.
+  std::vector<std::string> Expected() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < tree->Count(); ++i) {
+      const TreeListNode& unit = *tree->Items(i);
+      std::string line = unit.Text(0) + (unit.Expanded() && unit.HasChildren() ? "+" : "-") + "(";
+      for (int j = 0; j < unit.Count(); ++j) line += unit.Items(j)->Text(0) + ",";
+      lines.push_back(line + ")");
+    }
+    return lines;
+  }
 };
 
 TEST_F(UnitTreeTest, TheTreeViewShowsUnitsWithTheirRoutinesAndExpandsThemAll) {
@@ -710,17 +733,72 @@ TEST_F(UnitTreeTest, RowsAddedUnderALockShowInTheModelsOrderAtItsRelease) {
   tree->Items(3)->SetExpanded(false);  // Common stays closed
   tree->SetFocusedNode(tree->Items(2)->Items(1));
   tree->EndUpdate();
-  std::vector<std::string> shown;
-  for (HTREEITEM unit = Item(nullptr, TVGN_ROOT); unit; unit = Item(unit, TVGN_NEXT)) {
-    std::string line = Text(unit) + (SendMessageA(tree->ViewWindow(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(unit),
-                                                  TVIS_EXPANDED) & TVIS_EXPANDED ? "+" : "-") + "(";
-    for (HTREEITEM r = Item(unit, TVGN_CHILD); r; r = Item(r, TVGN_NEXT)) line += Text(r) + ",";
-    shown.push_back(line + ")");
-  }
   EXPECT_EQ((std::vector<std::string>{"First+(f1,)", "Before+(b1,b2,)", "Orders+(Login,Logout,)", "Common-(Setup,)"}),
-            shown);
+            Shown());
   EXPECT_EQ(10, SendMessageA(tree->ViewWindow(), TVM_GETCOUNT, 0, 0));
   EXPECT_EQ("Logout", Text(Item(nullptr, TVGN_CARET)));
+}
+
+// Emptied and filled again under the lock, as Reload Units does, the view shows the new rows
+// exactly, whether it keeps its items for them (few changes) or starts afresh (many): texts,
+// routines, expansion, count, the caret, and the first row at the top. Long fills also pass
+// through the view's own redraw switch.
+TEST_F(UnitTreeTest, ATreeEmptiedAndFilledAgainUnderTheLockShowsTheNewRows) {
+  struct Case {
+    const char* name;
+    int units;
+    std::function<std::string(int)> unitName;
+    std::function<int(int)> routines;
+  };
+  auto same = [](int u) { return "Unit" + std::to_string(u); };
+  auto hundred = [](int) { return 3; };
+  const Case cases[] = {
+      {"the same rows", 30, same, hundred},
+      {"two names changed", 30, [&](int u) { return u == 3 || u == 20 ? "New" + std::to_string(u) : same(u); }, hundred},
+      {"fewer units", 27, same, hundred},
+      {"two units more", 32, same, hundred},
+      {"a unit with more and one with fewer routines", 30, same, [](int u) { return u == 5 ? 6 : u == 6 ? 1 : 3; }},
+      {"a unit without routines", 30, same, [](int u) { return u == 7 ? 0 : 3; }},
+      {"every row new", 60, [](int u) { return "Other" + std::to_string(u); }, [](int) { return 2; }},
+      {"none", 0, same, hundred},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree->Clear();
+    tree->BeginUpdate();
+    for (int u = 0; u < 30; ++u) {
+      TreeListNode& unit = tree->Add();
+      unit.SetText(0, same(u));
+      for (int r = 0; r < 3; ++r) unit.AddChild().SetText(0, same(u) + "." + std::to_string(r));
+    }
+    tree->FullExpand();
+    tree->EndUpdate();
+    tree->Items(2)->SetExpanded(false);  // the user closed one
+    SendMessageA(tree->ViewWindow(), TVM_SELECTITEM, TVGN_FIRSTVISIBLE,
+                 reinterpret_cast<LPARAM>(Item(Item(nullptr, TVGN_ROOT), TVGN_LASTVISIBLE)));
+    tree->BeginUpdate();
+    tree->Clear();
+    for (int u = 0; u < c.units; ++u) {
+      TreeListNode& unit = tree->Add();
+      unit.SetText(0, c.unitName(u));
+      for (int r = 0; r < c.routines(u); ++r) unit.AddChild().SetText(0, c.unitName(u) + "." + std::to_string(r));
+    }
+    tree->FullExpand();
+    if (c.units > 10) tree->Items(10)->SetExpanded(false);
+    if (c.units > 1) tree->SetFocusedNode(tree->Items(1)->Items(0));
+    tree->EndUpdate();
+    EXPECT_EQ(Expected(), Shown());
+    int rows = tree->Count();
+    for (int u = 0; u < tree->Count(); ++u) rows += tree->Items(u)->Count();
+    EXPECT_EQ(rows, SendMessageA(tree->ViewWindow(), TVM_GETCOUNT, 0, 0));
+    EXPECT_EQ(Item(nullptr, TVGN_ROOT), Item(nullptr, TVGN_FIRSTVISIBLE));
+    if (c.units > 1) {
+      EXPECT_EQ(c.unitName(1) + ".0", Text(Item(nullptr, TVGN_CARET)));
+      // A click finds the row that took the item.
+      Click(tree->ViewWindow(), ItemPoint(Item(Item(nullptr, TVGN_ROOT), TVGN_CHILD)));
+      EXPECT_EQ(tree->Items(0)->Items(0), tree->FocusedNode());
+    }
+  }
 }
 
 // ---- automatic drag ----------------------------------------------------------------------------
