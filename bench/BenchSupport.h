@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "classlib/Exceptions.h"
 #include "classlib/TreeList.h"
 #include "window/fmZentrel.h"
@@ -19,20 +20,6 @@
 namespace bench {
 
 using Items = std::vector<std::string>;
-
-inline double Seconds(const std::function<void()>& work) {
-  LARGE_INTEGER frequency{}, start{}, end{};
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&start);
-  work();
-  QueryPerformanceCounter(&end);
-  return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-inline double Median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 inline std::string Describe(const TProcToRun& item) {
   return item.UnitName + "|" + item.ProcName + "|" + std::to_string(item.Count) + "|" +

@@ -26,27 +26,16 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "classlib/Exceptions.h"
 #include "classlib/IniFile.h"
 #include "tests/HeapCount.h"
 
 namespace {
 
+using bench::Median;
+using bench::Seconds;
 using classlib::IniFile;
-
-double Seconds(const std::function<void()>& work) {
-  LARGE_INTEGER frequency{}, start{}, end{};
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&start);
-  work();
-  QueryPerformanceCounter(&end);
-  return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 void Refuse(const char* what) { throw classlib::Exception(what); }
 
@@ -252,13 +241,4 @@ int Run() {
 
 }  // namespace
 
-int main() {
-  try {
-    return Run();
-  } catch (const classlib::Exception& e) {
-    std::fprintf(stderr, "inifile_bench: %s\n", e.Message().c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "inifile_bench: %s\n", e.what());
-  }
-  return 2;
-}
+int main() { return bench::Guarded("inifile_bench", Run); }

@@ -158,13 +158,4 @@ int Run() {
 
 }  // namespace
 
-int main() {
-  try {
-    return Run();
-  } catch (const classlib::Exception& e) {
-    std::fprintf(stderr, "runlist_file: %s\n", e.Message().c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "runlist_file: %s\n", e.what());
-  }
-  return 2;
-}
+int main() { return bench::Guarded("runlist_file", Run); }

@@ -770,12 +770,5 @@ int Run(const std::vector<std::string>& only) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return Run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const classlib::Exception& e) {
-    std::fprintf(stderr, "scale: %s\n", e.Message().c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "scale: %s\n", e.what());
-  }
-  return 2;
+  return bench::Guarded("scale", [&] { return Run(std::vector<std::string>(argv + 1, argv + argc)); });
 }
