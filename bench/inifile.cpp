@@ -33,47 +33,14 @@
 
 namespace {
 
+using bench::GetBytes;
 using bench::Median;
+using bench::PutBytes;
+using bench::RawWrite;
 using bench::Seconds;
 using classlib::IniFile;
 
 void Refuse(const char* what) { throw classlib::Exception(what); }
-
-void PutBytes(const std::string& path, const std::string& bytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) Refuse("cannot make the file");
-  DWORD written = 0;
-  const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
-  if (!ok || written != bytes.size()) Refuse("cannot write the file");
-}
-
-std::string GetBytes(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) Refuse("cannot open the file");
-  LARGE_INTEGER size{};
-  GetFileSizeEx(h, &size);
-  std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-  DWORD got = 0;
-  const BOOL ok = ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-  CloseHandle(h);
-  if (!ok || got != bytes.size()) Refuse("cannot read the file");
-  return bytes;
-}
-
-// The same bytes the object's way: a new file in the folder, flushed, moved over the old one.
-void RawWrite(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".raw";
-  HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) Refuse("cannot make the raw file");
-  DWORD written = 0;
-  const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  FlushFileBuffers(h);
-  CloseHandle(h);
-  if (!ok || written != bytes.size() || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    Refuse("cannot write the raw file");
-  }
-}
 
 std::string Section(const std::string& name, const std::vector<std::string>& lines) {
   std::string text = "[" + name + "]\r\n";

@@ -85,28 +85,6 @@ double PeakMB() {
   return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
-// Reading a file's bytes and writing them to a new file, through the system, as the floor for
-// every operation that reads or writes that file.
-double RawIO(const std::string& file) {
-  const std::string copy = file + ".raw";
-  std::vector<double> times;
-  for (int r = 0; r < 3; ++r) {
-    times.push_back(Seconds([&] {
-      HANDLE in = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-      if (in == INVALID_HANDLE_VALUE) throw classlib::Exception("cannot read " + file);
-      std::vector<char> bytes(GetFileSize(in, nullptr));
-      DWORD done = 0;
-      ReadFile(in, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
-      CloseHandle(in);
-      HANDLE out = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-      WriteFile(out, bytes.data(), done, &done, nullptr);
-      CloseHandle(out);
-    }));
-  }
-  DeleteFileA(copy.c_str());
-  return Median(times);
-}
-
 struct Row {
   std::string work;
   std::vector<int> sizes;
