@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -39,12 +38,10 @@ LPCSTR ControlProperty() {
 
 // The controls of this process by their windows, as the property marks them: asked at every
 // message, which a window property, kept by the window server, would make a round trip each.
-struct AttachedControls {
-  std::mutex lock;
-  std::unordered_map<HWND, WinControl*> controls;
-};
-AttachedControls& Attached() {
-  static AttachedControls attached;
+// Touched only on the thread of the windows, which is the host's user-interface thread, and
+// at unloading: no lock.
+std::unordered_map<HWND, WinControl*>& Attached() {
+  static std::unordered_map<HWND, WinControl*> attached;
   return attached;
 }
 
@@ -102,12 +99,9 @@ WNDPROC OriginalProcedureOf(HWND window) {
 void WinControl::ModuleUnloading() {
   // The outermost windows of the library's controls: their children go with them.
   std::vector<HWND> outermost;
-  {
-    const std::lock_guard guard(Attached().lock);
-    for (const auto& [window, control] : Attached().controls) {
-      if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) continue;
-      if (!Attached().controls.count(GetAncestor(window, GA_PARENT))) outermost.push_back(window);
-    }
+  for (const auto& [window, control] : Attached()) {
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) continue;
+    if (!Attached().count(GetAncestor(window, GA_PARENT))) outermost.push_back(window);
   }
   for (HWND window : outermost) DestroyWindow(window);
   auto& procedures = ClassProcedures();
@@ -380,17 +374,13 @@ void WinControl::Attach(HWND window) {
   handle_ = window;
   defaultProc_ = OriginalProcedureOf(window);
   SetPropA(window, ControlProperty(), this);
-  const std::lock_guard guard(Attached().lock);
-  Attached().controls[window] = this;
+  Attached()[window] = this;
 }
 
 void WinControl::Detach() {
   if (!handle_) return;
   RemovePropA(handle_, ControlProperty());
-  {
-    const std::lock_guard guard(Attached().lock);
-    Attached().controls.erase(handle_);
-  }
+  Attached().erase(handle_);
   handle_ = nullptr;
 }
 
@@ -413,9 +403,8 @@ WinControl* WinControl::FromHandle(HWND window) {
   if (!window) return nullptr;
   // Only this process's own windows are in the map: another process with this library at the
   // same address marks its windows alike (a drag passes over them), an address there, not here.
-  const std::lock_guard guard(Attached().lock);
-  const auto it = Attached().controls.find(window);
-  return it == Attached().controls.end() ? nullptr : it->second;
+  const auto it = Attached().find(window);
+  return it == Attached().end() ? nullptr : it->second;
 }
 
 WinControl* WinControl::FindControl(HWND window) {

@@ -536,6 +536,12 @@ constexpr int kWalk = 64;
 // What decides the width that the view measured for an item's text.
 size_t TextKey(const TreeListNode& node) { return std::hash<std::string>{}(node.Text(0)); }
 
+// The children of a row, or the top-level rows for none.
+int CountUnder(const TreeList& list, const TreeListNode* parent) { return parent ? parent->Count() : list.Count(); }
+TreeListNode* ChildOf(const TreeList& list, const TreeListNode* parent, int index) {
+  return parent ? parent->Items(index) : list.Items(index);
+}
+
 }  // namespace
 
 void TreeListTreePane::CreateParams(classlib::CreateParams& params) {
@@ -657,7 +663,7 @@ void TreeListTreePane::InsertItem(TreeListNode& node) {
   HTREEITEM parentItem = parent ? ItemOf(parent) : TVI_ROOT;
   if (!parentItem) return;
   const int index = node.Index();
-  TreeListNode* before = parent ? parent->Items(index - 1) : list_.Items(index - 1);
+  TreeListNode* before = ChildOf(list_, parent, index - 1);
   HTREEITEM item = InsertOne(node, parentItem, before ? ItemOf(before) : TVI_FIRST);
   if (!item) return;
   for (int i = 0; i < node.Count(); ++i) InsertItem(*node.Items(i));
@@ -673,8 +679,8 @@ void TreeListTreePane::DropKept(size_t& at, bool apply) {
 }
 
 int TreeListTreePane::Reuse(TreeListNode* parent, int kept, size_t& at, bool apply) {
-  const int count = parent ? parent->Count() : list_.Count();
-  auto child = [&](int i) { return parent ? parent->Items(i) : list_.Items(i); };
+  const int count = CountUnder(list_, parent);
+  auto child = [&](int i) { return ChildOf(list_, parent, i); };
   int cost = 0;
   for (int i = 0; i < kept; ++i) {
     Shown& shown = *kept_[at].shown;
@@ -755,8 +761,8 @@ void TreeListTreePane::InsertPending() {
   for (size_t p = 0; p < parents.size(); ++p) {
     TreeListNode* parent = parents[p];
     HTREEITEM parentItem = parent ? ItemOf(parent) : TVI_ROOT;
-    const int count = parent ? parent->Count() : list_.Count();
-    auto child = [&](int i) { return parent ? parent->Items(i) : list_.Items(i); };
+    const int count = CountUnder(list_, parent);
+    auto child = [&](int i) { return ChildOf(list_, parent, i); };
     int lastShown = -1;
     for (int i = count - 1; i >= 0 && lastShown < 0; --i)
       if (ItemOf(child(i))) lastShown = i;
@@ -801,6 +807,10 @@ void TreeListTreePane::InsertPending() {
   FocusChanged(list_.FocusedNode(), list_.SelectedNode());
 }
 
+void TreeListTreePane::Pend(int level) {
+  if (pendingLevel_ == 0 || level < pendingLevel_) pendingLevel_ = level;
+}
+
 // The rows wait for the release of the lock under which they came, not for the last one: the
 // view holds them while an outer lock still stops its drawing.
 void TreeListTreePane::UpdateLockReleased(int remaining) {
@@ -823,7 +833,7 @@ void TreeListTreePane::Forget(TreeListNode& node) {
 void TreeListTreePane::NodeInserted(TreeListNode& node) {
   if (!HandleAllocated()) return;
   if (const int level = list_.Model().UpdateLockCount(); level > 0) {
-    if (pendingLevel_ == 0 || level < pendingLevel_) pendingLevel_ = level;
+    Pend(level);
     return;
   }
   syncing_ = true;
@@ -894,9 +904,9 @@ void TreeListTreePane::Clearing() {
     if (kept_.empty()) {
       auto keep = [this](auto& self, TreeListNode* parent) -> int {
         int kept = 0;
-        const int count = parent ? parent->Count() : list_.Count();
+        const int count = CountUnder(list_, parent);
         for (int i = 0; i < count; ++i) {
-          TreeListNode& node = parent ? *parent->Items(i) : *list_.Items(i);
+          TreeListNode& node = *ChildOf(list_, parent, i);
           Shown* shown = ShownOf(&node);
           if (!shown) continue;  // nor has any row below it an item
           const size_t at = kept_.size();
@@ -910,7 +920,7 @@ void TreeListTreePane::Clearing() {
       keptRoots_ = keep(keep, nullptr);
     }
     items_.clear();
-    if (keptRoots_ > 0 && (pendingLevel_ == 0 || level < pendingLevel_)) pendingLevel_ = level;
+    if (keptRoots_ > 0) Pend(level);
     return;
   }
   if (HandleAllocated()) {

@@ -173,6 +173,8 @@ class TreeListTreePane : public TreeListPane {
   // The lowest lock count under which rows came, or the list was emptied, that the view does not
   // show yet; 0: none.
   int pendingLevel_ = 0;
+  // The view owes rows to the release of the lock at `level`.
+  void Pend(int level);
   void Forget(TreeListNode& node);
   std::unordered_map<TreeListNode*, Shown*> items_;
   std::deque<Shown> shown_;
