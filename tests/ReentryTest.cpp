@@ -120,9 +120,6 @@ struct CallBack {
   std::function<void()> run;
 };
 
-// Operations of the host's own interfaces, not the notifications it sends.
-bool IsHostCall(const std::string& operation) { return operation.find("Events.") == std::string::npos; }
-
 }  // namespace
 
 // For each host call that the plug-in makes in a run, in the unit tree's operations, in the
