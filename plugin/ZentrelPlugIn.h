@@ -129,8 +129,9 @@ class TZentrelPlugIn final : public vuriro::IPTLogEvents,
   // Frees the window, its system windows first, so that a failing host call leaves it whole.
   void FreeWindow();
   // Runs body with the window, unless there is none. The host may free the window or give a new
-  // container inside any host call of body: the window body works on stays whole until body
-  // has returned, and the plug-in object until the method that called this has returned.
+  // container inside any host call of body: the window body works on, and the plug-in object,
+  // stay whole until body has returned. A caller that uses the object after this keeps its own
+  // reference.
   template <class Body>
   void WithWindow(Body body) {
     if (!FForm) return;

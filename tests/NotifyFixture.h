@@ -29,6 +29,10 @@ namespace notifytest {
 // What a notification that reaches the one plug-in object answers when it succeeds.
 inline const std::vector<HRESULT> OneSuccess = {S_OK};
 
+// Whether a journal entry's operation is one of the host's own interfaces, not a notification
+// the host sent.
+inline bool IsHostCall(const std::string& operation) { return operation.find("Events.") == std::string::npos; }
+
 // A run item as a results file stores it; the values are the file's text.
 struct StoredItem {
   std::string unit;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "tests/ClasslibSupport.h"
 #include "tests/FreedMemoryGuard.h"
 #include "tests/NotifyFixture.h"
+#include "tests/PlugInFixture.h"
 
 using namespace classlib;
 using namespace notifytest;
@@ -38,9 +40,8 @@ class ReentryTest : public NotifyTest {
   // exception (a read of freed memory among them) gives E_UNEXPECTED without it.
   static void ExpectNoFault(HRESULT status, const std::string& where) {
     if (SUCCEEDED(status)) return;
-    IErrorInfo* info = nullptr;
-    EXPECT_EQ(S_OK, GetErrorInfo(0, &info)) << where << ": " << std::hex << status << " without error information";
-    if (info) info->Release();
+    EXPECT_TRUE(plugintest::TakeErrorDescription()) << where << ": " << std::hex << status
+                                                    << " without error information";
   }
   static void ExpectNoFault(const std::vector<HRESULT>& statuses, const std::string& where) {
     for (HRESULT status : statuses) ExpectNoFault(status, where);
@@ -118,9 +119,6 @@ struct CallBack {
   std::string name;
   std::function<void()> run;
 };
-
-// Operations of the host's own interfaces, not the notifications it sends.
-bool IsHostCall(const std::string& operation) { return operation.find("Events.") == std::string::npos; }
 
 }  // namespace
 
@@ -289,14 +287,9 @@ TEST_F(ReentryTest, WithoutAHostManagerEveryRouteToTheHostRaisesOneClearError) {
     const HRESULT status = notification.notify();
     HostManager = manager;
     EXPECT_EQ(E_UNEXPECTED, status);
-    IErrorInfo* info = nullptr;
-    ASSERT_EQ(S_OK, GetErrorInfo(0, &info));
-    ASSERT_TRUE(info);
-    BSTR description = nullptr;
-    info->GetDescription(&description);
-    EXPECT_EQ(L"The host is not known", std::wstring(description ? description : L""));
-    SysFreeString(description);
-    info->Release();
+    const std::optional<std::wstring> description = plugintest::TakeErrorDescription();
+    ASSERT_TRUE(description);
+    EXPECT_EQ(L"The host is not known", *description);
   }
 }
 

@@ -178,7 +178,7 @@ TEST_F(TestNotificationsTest, NotificationsWithoutAWindowSucceedAndChangeNothing
     EXPECT_EQ(std::vector<bool>{false}, notify.Modified());
     EXPECT_EQ(0, Modified());
     for (const testhost::JournalEntry& entry : Host().Journal()) {
-      EXPECT_NE(std::string::npos, entry.operation.find("Events.")) << "the plug-in called " << entry.Text();
+      EXPECT_FALSE(IsHostCall(entry.operation)) << "the plug-in called " << entry.Text();
     }
     EXPECT_FALSE(FileExists(ResultsFile()));
     EXPECT_EQ(nullptr, object->Form());
@@ -231,7 +231,7 @@ TEST_F(TestNotificationsTest, AWindowFreedDuringItsRunIsFreedOnlyOnceTheRunHasEn
   std::vector<std::string> afterRun;
   bool ran = false;
   for (const testhost::JournalEntry& entry : Host().Journal()) {
-    if (entry.operation.find("Events.") != std::string::npos) continue;
+    if (!IsHostCall(entry.operation)) continue;
     if (ran) afterRun.push_back(entry.Text());
     ran = ran || entry.operation == "IPTRunner.Run";
   }
