@@ -470,7 +470,8 @@ class Lines final : public IniFile::Document {
     const View<U> key = Units(keyText, keyBuffer_);
     const View<U> value = Units(valueText, valueBuffer_);
     uint32_t target = Head(sectionText);
-    const size_t freePlace = missed_;
+    // Where the table would hold the name, when no section of it is found.
+    const size_t freePlace = askedPlace_;
     Line* existing = nullptr;
     if (target == kNone) {
       Leave();
@@ -748,8 +749,8 @@ class Lines final : public IniFile::Document {
   }
 
   // The first section of that name as the caller gives it, unless the name's sections were
-  // erased. When none is found, `missed_` is where the table would hold the name, for a section
-  // of that name made next.
+  // erased. Either way `askedPlace_` is then where the table holds the name or would hold it, for
+  // a section of that name made next.
   // Readers and writers go through a file section after section: the one after the last one
   // found is tried before the table, and when it is that name's first section, erased, it tells
   // where the table holds the name. Callers ask for one name several times in a row (a reader
@@ -765,9 +766,8 @@ class Lines final : public IniFile::Document {
       const Section& candidate = sections_[i];
       if (!candidate.first || !SameName(candidate.Name(), name)) continue;
       Remember(asked, candidate.place, candidate.erased ? kNone : i);
-      if (!candidate.erased) return near_ = i;
-      missed_ = candidate.place;
-      return kNone;
+      if (!candidate.erased) near_ = i;
+      return askedSection_;
     }
     Remember(asked, names_.Find(name, SectionName()), kNone);
     askedSection_ = Listed(askedPlace_);
@@ -787,11 +787,7 @@ class Lines final : public IniFile::Document {
   // The first section of the name that the table holds at `place`, unless erased.
   uint32_t Listed(size_t place) {
     const uint32_t slot = names_.At(place);
-    if (slot == 0 || sections_[slot - 1].erased) {
-      missed_ = place;
-      return kNone;
-    }
-    return slot - 1;
+    return slot == 0 || sections_[slot - 1].erased ? kNone : slot - 1;
   }
 
   // Takes the section apart into its lines, unless it is the one in use already.
@@ -918,7 +914,6 @@ class Lines final : public IniFile::Document {
   Arena<U> scratch_;  // lines written since the section was taken apart
 
   uint32_t near_ = 0;  // the section last found
-  size_t missed_ = 0;
   std::string askedName_;
   size_t askedPlace_ = 0;
   uint32_t askedSection_ = kNone;

@@ -99,6 +99,13 @@ const std::string& Folder() {
   return folder;
 }
 
+// A folder of its own inside the tests' folder, for a case that looks at every file in it.
+std::string NewFolder(const std::string& name) {
+  std::string folder = Folder() + "\\" + name;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
 class RemoveFolderAtEnd : public testing::Environment {
  public:
   void TearDown() override { RemoveTree(Folder()); }
@@ -899,8 +906,7 @@ TEST(IniFileWrite, ARefusedWriteRaisesAndLeavesTheFileAsItWas) {
   }
   {
     SCOPED_TRACE("a folder where the file should be");
-    const std::string folder = Folder() + "\\refused";
-    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string folder = NewFolder("refused");
     const std::string name = folder + "\\list.ZRL";
     ASSERT_TRUE(CreateDirectoryA(name.c_str(), nullptr));
     IniFile ini(name);
@@ -911,8 +917,7 @@ TEST(IniFileWrite, ARefusedWriteRaisesAndLeavesTheFileAsItWas) {
   }
   {
     SCOPED_TRACE("a file held open so that it cannot be replaced");
-    const std::string folder = Folder() + "\\held";
-    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string folder = NewFolder("held");
     const std::string name = folder + "\\list.ZRL";
     const std::string original = "; keep me\r\n[S]\r\nk=old\r\nx=1";
     PutBytes(name, original);
@@ -932,8 +937,7 @@ TEST(IniFileWrite, ARefusedWriteRaisesAndLeavesTheFileAsItWas) {
   {
     // As root under Wine the file could be replaced; the flag still says no.
     SCOPED_TRACE("a read-only file");
-    const std::string folder = Folder() + "\\readonly";
-    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string folder = NewFolder("readonly");
     const std::string name = folder + "\\list.ZRL";
     const std::string original = "[S]\r\nk=old\r\n";
     PutBytes(name, original);
@@ -954,8 +958,7 @@ TEST(IniFileWrite, AReplacedFileKeepsItsAttributes) {
   for (const DWORD attributes : {DWORD(FILE_ATTRIBUTE_ARCHIVE), DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
                                  DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE)}) {
     SCOPED_TRACE(attributes);
-    const std::string folder = Folder() + "\\attributes" + std::to_string(attributes);
-    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string folder = NewFolder("attributes" + std::to_string(attributes));
     const std::string name = folder + "\\list.ZRR";
     PutBytes(name, "[S]\r\nk=old\r\n");
     ASSERT_TRUE(SetFileAttributesA(name.c_str(), attributes));
