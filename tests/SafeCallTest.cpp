@@ -6,12 +6,15 @@
 #include <oleauto.h>
 
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 #include "classlib/Com.h"
+#include "classlib/Control.h"
 #include "classlib/Exceptions.h"
 #include "plugin/SafeCall.h"
+#include "tests/PlugInFixture.h"
 
 using classlib::Bstr;
 using classlib::ComPtr;
@@ -77,6 +80,7 @@ TEST(SafeCall, EachThrownKindBecomesItsStatusAndErrorInformation) {
        E_UNEXPECTED, L"Pr\u00fc" L"fung fehlgeschlagen", 0},
       {"standard library exception", [] { throw std::runtime_error("vector too long"); },
        E_UNEXPECTED, L"vector too long", 0},
+      {"memory exhausted", [] { throw std::bad_alloc(); }, E_UNEXPECTED, L"std::bad_alloc", 0},
       {"a thrown object of no known kind", [] { throw 42; }, E_UNEXPECTED, nullptr, 0},
   };
   for (const ThrownCase& c : cases) {
@@ -115,6 +119,110 @@ TEST(SafeCall, NullResultPointerIsInvalidPointer) {
   LONG somewhere = 0;
   EXPECT_EQ(S_OK, SafeCall([&] { zentrel::Result(&somewhere) = 5; }));
   EXPECT_EQ(5, somewhere);
+}
+
+// The plug-in docked in a container of the test host, for the failures that the host can
+// provoke through the plug-in object's own methods.
+class RaisedFailureTest : public plugintest::PlugInTest {
+ protected:
+  void SetUp() override {
+    PlugInTest::SetUp();
+    form = Start();
+    ASSERT_TRUE(form);
+    container = host->CreateContainer();
+    ASSERT_EQ(S_OK, form->SetContainer(container.Get()));
+  }
+  void TearDown() override {
+    if (form) form->DestroyForm();
+  }
+
+  ComPtr<vuriro::IPTDockForm> form;
+  ComPtr<vuriro::IPTContainer> container;
+};
+
+struct RaisedCase {
+  const char* name;
+  std::function<HRESULT()> call;
+  HRESULT status;
+  const wchar_t* description;
+};
+
+// Every way in which the system raises a failure, and the status and error description that
+// reach the host for it. The statuses and texts differ on purpose; the texts of the operating
+// system are its own.
+TEST_F(RaisedFailureTest, EachWayOfRaisingGivesTheHostItsOwnStatusAndText) {
+  const auto units = plugintest::Query<vuriro::IPTUnitEvents>(form.Get(), vuriro::IID_IPTUnitEvents);
+  const auto project = plugintest::Query<vuriro::IPTProjectEvents>(form.Get(), vuriro::IID_IPTProjectEvents);
+  ASSERT_TRUE(units && project);
+  const RaisedCase cases[] = {
+      {"an out argument of none", [&] { return form->Caption(nullptr); }, E_POINTER, L"OLE error 80004003"},
+      {"a unit argument of none", [&] { return units->UnitCreated(nullptr); }, E_POINTER, L"OLE error 80004003"},
+      {"the window asked to go without its system window",
+       [&] {
+         const HRESULT status = form->DetachWindow();
+         EXPECT_EQ(DWORD{ERROR_INVALID_WINDOW_HANDLE}, GetLastError()) << "left as a failed system call leaves it";
+         return status;
+       },
+       E_UNEXPECTED, L"The Zentrel window has no system window: system error 1400, Invalid window handle"},
+      {"the host answers no project",
+       [&] {
+         host->SetProjectOpen(false);
+         const HRESULT status = project->ProjectOpened();
+         host->SetProjectOpen(true);
+         return status;
+       },
+       E_UNEXPECTED, L"The host gave no current project"},
+      {"a host call fails with its own text",
+       [&] {
+         host->FailCall("IPTManager.Project", 1, static_cast<HRESULT>(0x80040155), L"Project is locked.\r\n");
+         return project->ProjectOpened();
+       },
+       static_cast<HRESULT>(0x80040155), L"Project is locked"},
+      {"a host call fails without text",
+       [&] {
+         host->FailCall("IPTManager.Project", 1, E_FAIL, L"");
+         return project->ProjectOpened();
+       },
+       E_FAIL, L"Call failed"},
+      {"a system status: the type library", [] { return SafeCall([] { classlib::OleSysCheck(TYPE_E_CANTLOADLIBRARY); }); },
+       TYPE_E_CANTLOADLIBRARY, L"OLE error 80029c4a"},
+      {"a system status: no memory for a text", [] { return SafeCall([] { classlib::OleSysCheck(E_OUTOFMEMORY); }); },
+       E_OUTOFMEMORY, L"Out of memory"},
+      {"a system status: a value of another type", [] { return SafeCall([] { classlib::OleSysCheck(DISP_E_TYPEMISMATCH); }); },
+       DISP_E_TYPEMISMATCH, L"OLE error 80020005"},
+      {"a system status without text", [] { return SafeCall([] { classlib::OleSysCheck(static_cast<HRESULT>(0x8004BEEF)); }); },
+       static_cast<HRESULT>(0x8004BEEF), L"OLE error 8004beef"},
+      {"a failed system call",
+       [] {
+         const HRESULT status = SafeCall([] {
+           SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+           classlib::RaiseLastOSError("Window class Zentrel.Nothing");
+         });
+         EXPECT_EQ(DWORD{ERROR_CANNOT_FIND_WND_CLASS}, GetLastError());
+         return status;
+       },
+       E_UNEXPECTED, L"Window class Zentrel.Nothing: system error 1407, Can't find window class"},
+      {"a failed system call of a code without text",
+       [] {
+         return SafeCall([] {
+           SetLastError(0x2000BEEF);
+           classlib::RaiseLastOSError("Cannot make the popup menu PopupMenu1");
+         });
+       },
+       E_UNEXPECTED, L"Cannot make the popup menu PopupMenu1: system error 536919791"},
+      // Last: the window goes with it.
+      {"no container given", [&] { return form->SetContainer(nullptr); }, E_INVALIDARG, L"Invalid parameter"},
+  };
+  for (const RaisedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeaveStaleErrorInfo();
+    SetLastError(0);
+    EXPECT_EQ(c.status, c.call());
+    const ErrorInfoSeen seen = TakeErrorInfo();
+    ASSERT_TRUE(seen.present);
+    EXPECT_EQ(c.description, seen.description);
+    EXPECT_EQ(0u, seen.helpContext);
+  }
 }
 
 // Addresses in the first 64 KiB are never mapped on Windows.
