@@ -78,8 +78,6 @@ inline double RawIO(const std::string& path) {
 inline int Guarded(const char* program, const std::function<int()>& run) {
   try {
     return run();
-  } catch (const classlib::Exception& e) {
-    std::fprintf(stderr, "%s: %s\n", program, e.Message().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", program, e.what());
   }

@@ -43,8 +43,6 @@ void Application::HandleException() {
   std::string message;
   try {
     throw;
-  } catch (const Exception& e) {
-    message = e.Message();
   } catch (const std::exception& e) {
     message = e.what();
   } catch (...) {

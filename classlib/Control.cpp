@@ -109,19 +109,6 @@ void WinControl::ModuleUnloading() {
   procedures.clear();
 }
 
-[[noreturn]] void RaiseLastOSError(const std::string& what) {
-  const DWORD code = GetLastError();
-  char* buffer = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-  std::string text = buffer ? buffer : "";
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.')) text.pop_back();
-  char head[64];
-  std::snprintf(head, sizeof head, ": system error %lu", static_cast<unsigned long>(code));
-  throw EOSError(what + head + (text.empty() ? "" : ", " + text), code);
-}
-
 ShiftState KeyboardShiftState() {
   return {GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0};
 }

@@ -296,7 +296,4 @@ class WinControl : public Control {
   bool creatingWindow_ = false;
 };
 
-// The system's error for the last failed call, as an exception.
-[[noreturn]] void RaiseLastOSError(const std::string& what);
-
 }  // namespace classlib

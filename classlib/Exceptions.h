@@ -1,18 +1,21 @@
-// The class library's exception kinds. Everything the system raises derives from Exception;
-// failures that carry a COM status are EOleSysError, and a failed host call is EOleException.
+// The class library's exception kinds. Everything the system raises derives from Exception,
+// itself a std::exception, so that one handler serves the system's own kinds and the standard
+// library's; failures that carry a COM status are EOleSysError, and a failed host call is
+// EOleException.
 #pragma once
 
 #include <windows.h>
 
+#include <exception>
 #include <string>
 
 namespace classlib {
 
-class Exception {
+class Exception : public std::exception {
  public:
   explicit Exception(std::string message, DWORD helpContext = 0)
       : message_(std::move(message)), helpContext_(helpContext) {}
-  virtual ~Exception() = default;
+  const char* what() const noexcept override { return message_.c_str(); }
   const std::string& Message() const { return message_; }
   DWORD HelpContext() const { return helpContext_; }
 
@@ -63,7 +66,19 @@ std::string OleErrorText(HRESULT status);
 // Raises EOleException for a negative status, with the thread's error information.
 void OleCheck(HRESULT status);
 
-// Raises EOleSysError with the system's text for a negative status.
-void OleSysCheck(HRESULT status);
+// The one way the system raises a failure that it decides on itself, each with the operating
+// system's text: a COM status as EOleSysError (the text of OleErrorText), or a failed system
+// call as EOSError, "<what>: system error <code>[, <text>]", leaving the code as the thread's
+// last error as the failed call did.
+[[noreturn]] void RaiseSystemError(HRESULT status);
+[[noreturn]] void RaiseSystemError(const std::string& what, DWORD code);
+
+// A negative status from the system (not from the host) raises it.
+inline void OleSysCheck(HRESULT status) {
+  if (status < 0) RaiseSystemError(status);
+}
+
+// After a system call that failed: its error code raises.
+[[noreturn]] inline void RaiseLastOSError(const std::string& what) { RaiseSystemError(what, GetLastError()); }
 
 }  // namespace classlib

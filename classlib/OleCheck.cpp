@@ -16,16 +16,22 @@ std::string TrimTrailing(std::string text) {
   return text;
 }
 
-}  // namespace
-
-std::string OleErrorText(HRESULT status) {
+// The operating system's text for an error code or status; empty when it has none.
+std::string SystemText(DWORD code) {
   char* buffer = nullptr;
   const DWORD n = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(status), 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+      nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
   std::string text;
   if (n != 0 && buffer) text = TrimTrailing(std::string(buffer, n));
   if (buffer) LocalFree(buffer);
+  return text;
+}
+
+}  // namespace
+
+std::string OleErrorText(HRESULT status) {
+  std::string text = SystemText(static_cast<DWORD>(status));
   if (text.empty()) {
     char fallback[32];
     std::snprintf(fallback, sizeof fallback, "OLE error %.8lx", static_cast<unsigned long>(status));
@@ -50,8 +56,14 @@ void OleCheck(HRESULT status) {
   throw EOleException(std::move(message), status, std::move(source), std::move(helpFile), helpContext);
 }
 
-void OleSysCheck(HRESULT status) {
-  if (status < 0) throw EOleSysError(OleErrorText(status), status);
+void RaiseSystemError(HRESULT status) { throw EOleSysError(OleErrorText(status), status); }
+
+void RaiseSystemError(const std::string& what, DWORD code) {
+  SetLastError(code);
+  const std::string text = SystemText(code);
+  char head[64];
+  std::snprintf(head, sizeof head, ": system error %lu", static_cast<unsigned long>(code));
+  throw EOSError(what + head + (text.empty() ? "" : ", " + text), code);
 }
 
 }  // namespace classlib

@@ -6,6 +6,7 @@
 #include "classlib/Exceptions.h"
 #include "plugin/SafeCall.h"
 #include "plugin/ZentrelPlugIn.h"
+#include "window/HostServices.h"
 #include "window/basechld.h"
 
 using classlib::ComPtr;
@@ -38,7 +39,7 @@ void Start(IUnknown* host) {
   HostManager = nullptr;
   if (!host) throw classlib::Exception("No host interface");
   OleCheck(host->QueryInterface(vuriro::IID_IPTManager, reinterpret_cast<void**>(HostManager.Out())));
-  if (!HostManager) throw classlib::Exception("The host gave no IPTManager");
+  Given(HostManager, "IPTManager");
   ComPtr<IUnknown> held;
   OleCheck(HostManager->Position73(held.Out()));
   HeldHostInterface = held;

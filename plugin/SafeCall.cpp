@@ -95,10 +95,10 @@ HRESULT StatusOfCurrentException() noexcept {
       throw;
     } catch (const classlib::EOleSysError& e) {
       return SetErrorInfoFor(e.Message(), e.HelpContext(), e.ErrorCode() < 0 ? e.ErrorCode() : E_UNEXPECTED);
-    } catch (const classlib::Exception& e) {
-      return SetErrorInfoFor(e.Message(), e.HelpContext(), E_UNEXPECTED);
     } catch (const std::exception& e) {
-      return SetErrorInfoFor(e.what(), 0, E_UNEXPECTED);
+      // The system's own kinds carry a help context; the standard library's have none.
+      const auto* own = dynamic_cast<const classlib::Exception*>(&e);
+      return SetErrorInfoFor(e.what(), own ? own->HelpContext() : 0, E_UNEXPECTED);
     }
   } catch (...) {
   }
@@ -109,7 +109,5 @@ HRESULT StatusWithoutErrorInfo() noexcept {
   SetErrorInfo(0, nullptr);
   return E_UNEXPECTED;
 }
-
-void ThrowInvalidPointer() { throw classlib::EOleSysError(classlib::OleErrorText(E_POINTER), E_POINTER); }
 
 }  // namespace zentrel

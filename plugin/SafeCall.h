@@ -7,6 +7,8 @@
 
 #include <type_traits>
 
+#include "classlib/Exceptions.h"
+
 namespace zentrel {
 
 // The head of the calling thread's chain of SEH registration records (the first word of its
@@ -55,13 +57,17 @@ HRESULT SafeCall(Body&& body) noexcept {
   return status;
 }
 
-[[noreturn]] void ThrowInvalidPointer();
+// An argument that the caller must give, an interface or the target of an out argument; a null
+// one raises E_POINTER.
+template <class T>
+T& Argument(T* argument) {
+  if (!argument) classlib::RaiseSystemError(E_POINTER);
+  return *argument;
+}
 
-// The target of an out argument; a null one from the caller raises E_POINTER.
 template <class T>
 T& Result(T* target) {
-  if (!target) ThrowInvalidPointer();
-  return *target;
+  return Argument(target);
 }
 
 }  // namespace zentrel

@@ -5,31 +5,22 @@
 #include "plugin/ZentrelPlugIn.h"
 #include "window/UnitName.h"
 
+using zentrel::Argument;
 using zentrel::Result;
 using zentrel::SafeCall;
 using namespace classlib;
 
 
 
-namespace {
-
-// A unit argument the host must give.
-vuriro::IPTUnit& Given(vuriro::IPTUnit* unit) {
-  if (!unit) OleSysCheck(E_POINTER);
-  return *unit;
-}
-
-}  // namespace
-
 HRESULT TZentrelPlugIn::UnitCreated(vuriro::IPTUnit* unit) {
   return SafeCall([&] {
-    WithWindow([&](TfrmZentrel& form) { form.AddUnit(&Given(unit)); });
+    WithWindow([&](TfrmZentrel& form) { form.AddUnit(&Argument(unit)); });
   });
 }
 
 HRESULT TZentrelPlugIn::UnitAdded(vuriro::IPTUnit* unit) {
   return SafeCall([&] {
-    WithWindow([&](TfrmZentrel& form) { form.AddUnit(&Given(unit)); });
+    WithWindow([&](TfrmZentrel& form) { form.AddUnit(&Argument(unit)); });
   });
 }
 
@@ -58,7 +49,7 @@ HRESULT TZentrelPlugIn::UnitRemoved(vuriro::IPTUnit* unit) {
         // The host may change the tree while it answers.
         const RowPlace place(*node);
         Bstr name;
-        OleCheck(Given(unit).Name(name.Out()));
+        OleCheck(Argument(unit).Name(name.Out()));
         node = place.Again();
         if (!node) break;
         if (SameUnitName(node->Text(0), ToAnsi(name))) {

@@ -36,7 +36,7 @@ ComPtr<ITypeInfo> LoadZentrelLibTypeInfo() {
 
 BSTR AllocatedText(const wchar_t* text) {
   BSTR allocated = SysAllocString(text);
-  if (!allocated) classlib::OleSysCheck(E_OUTOFMEMORY);
+  if (!allocated) classlib::RaiseSystemError(E_OUTOFMEMORY);
   return allocated;
 }
 
@@ -286,7 +286,7 @@ HRESULT TZentrelPlugIn::SetContainer(vuriro::IPTContainer* container) {
     const ComPtr<IUnknown> self(Unknown());
     FreeWindow();
     FContainer = ComPtr<vuriro::IPTContainer>(container);
-    if (!container) throw classlib::EOleSysError(classlib::OleErrorText(E_INVALIDARG), E_INVALIDARG);
+    if (!container) classlib::RaiseSystemError(E_INVALIDARG);
     const unsigned frees = FWindowFrees;
     classlib::Owned<TfrmZentrel> built = BuildWindow(DockForm());
     // A DestroyForm or SetContainer of the host's from inside a call of the building is its
@@ -324,8 +324,7 @@ HRESULT TZentrelPlugIn::DetachWindow() {
   return SafeCall([&] {
     WithWindow([&](TfrmZentrel& form) {
       if (!form.HandleAllocated()) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        classlib::RaiseLastOSError("The Zentrel window has no system window");
+        classlib::RaiseSystemError("The Zentrel window has no system window", ERROR_INVALID_WINDOW_HANDLE);
       }
       form.DestroyHandle();
     });

@@ -53,8 +53,6 @@ class SharedEnvironment : public ::testing::Environment {
 std::string What() {
   try {
     throw;
-  } catch (const Exception& e) {
-    return e.Message();
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {

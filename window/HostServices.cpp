@@ -6,15 +6,7 @@
 using namespace classlib;
 using namespace vuriro;
 
-namespace {
-
-template <class T>
-ComPtr<T> Given(ComPtr<T> object, const char* what) {
-  if (!object) throw Exception(std::string("The host gave no ") + what);
-  return object;
-}
-
-}  // namespace
+void RaiseNotGiven(const char* what) { throw Exception(std::string("The host gave no ") + what); }
 
 ComPtr<IPTProject> CurrentProjectOrNone() {
   ComPtr<IPTProject> project;

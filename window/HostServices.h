@@ -2,8 +2,26 @@
 // answering none where a step goes on to use the object ends the step as a failure would.
 #pragma once
 
+#include <utility>
+
 #include "classlib/Com.h"
 #include "host/VUriro_TLB.h"
+
+[[noreturn]] void RaiseNotGiven(const char* what);
+
+// The object that the host answered with, where the step goes on to use it: none raises
+// "The host gave no <what>". Checked in place, or handed on when it is a temporary.
+template <class T>
+T& Given(const classlib::ComPtr<T>& object, const char* what) {
+  if (!object) RaiseNotGiven(what);
+  return *object.Get();
+}
+
+template <class T>
+classlib::ComPtr<T> Given(classlib::ComPtr<T>&& object, const char* what) {
+  Given(std::as_const(object), what);
+  return std::move(object);
+}
 
 // The host's current project, or none while it has none.
 classlib::ComPtr<vuriro::IPTProject> CurrentProjectOrNone();
