@@ -10,19 +10,8 @@ using namespace plugintest;
 
 namespace {
 
-class DockWindowTest : public PlugInTest {
+class DockWindowTest : public DockedPlugInTest {
  protected:
-  void SetUp() override {
-    PlugInTest::SetUp();
-    form = Start();
-    ASSERT_TRUE(form);
-    container = host->CreateContainer();
-    ASSERT_EQ(S_OK, form->SetContainer(container.Get()));
-  }
-  void TearDown() override {
-    if (form) form->DestroyForm();
-  }
-
   HWND ContainerWindow() {
     HWND window = nullptr;
     container->Window(&window);
@@ -38,9 +27,6 @@ class DockWindowTest : public PlugInTest {
   // Lets go of the plug-in, the window freed by the host first or never, and unloads the
   // library: nothing of it may be left.
   void UnloadAndExpectNothingLeft(bool hostFreesTheWindow);
-
-  ComPtr<vuriro::IPTDockForm> form;
-  ComPtr<vuriro::IPTContainer> container;
 };
 
 // A top-level window of the test's own, as another parent the host may give.

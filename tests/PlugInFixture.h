@@ -81,4 +81,23 @@ class PlugInTest : public ::testing::Test {
   std::optional<testhost::Host> host{std::in_place};  // after the host has let go of the plug-in
 };
 
+// Started and given a container of the test host, so that the plug-in object has its window;
+// the host frees the window at the end.
+class DockedPlugInTest : public PlugInTest {
+ protected:
+  void SetUp() override {
+    PlugInTest::SetUp();
+    form = Start();
+    ASSERT_TRUE(form);
+    container = host->CreateContainer();
+    ASSERT_EQ(S_OK, form->SetContainer(container.Get()));
+  }
+  void TearDown() override {
+    if (form) form->DestroyForm();
+  }
+
+  classlib::ComPtr<vuriro::IPTDockForm> form;
+  classlib::ComPtr<vuriro::IPTContainer> container;
+};
+
 }  // namespace plugintest

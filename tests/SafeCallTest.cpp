@@ -11,7 +11,6 @@
 #include <string>
 
 #include "classlib/Com.h"
-#include "classlib/Control.h"
 #include "classlib/Exceptions.h"
 #include "plugin/SafeCall.h"
 #include "tests/PlugInFixture.h"
@@ -121,24 +120,8 @@ TEST(SafeCall, NullResultPointerIsInvalidPointer) {
   EXPECT_EQ(5, somewhere);
 }
 
-// The plug-in docked in a container of the test host, for the failures that the host can
-// provoke through the plug-in object's own methods.
-class RaisedFailureTest : public plugintest::PlugInTest {
- protected:
-  void SetUp() override {
-    PlugInTest::SetUp();
-    form = Start();
-    ASSERT_TRUE(form);
-    container = host->CreateContainer();
-    ASSERT_EQ(S_OK, form->SetContainer(container.Get()));
-  }
-  void TearDown() override {
-    if (form) form->DestroyForm();
-  }
-
-  ComPtr<vuriro::IPTDockForm> form;
-  ComPtr<vuriro::IPTContainer> container;
-};
+// Docked, so that the host can provoke failures through the plug-in object's own methods.
+using RaisedFailureTest = plugintest::DockedPlugInTest;
 
 struct RaisedCase {
   const char* name;
