@@ -19,6 +19,8 @@ using namespace classlib;
 
 namespace {
 
+// The section that SaveToIni names by the plug-in's caption, named here outright: files in use
+// have it so, and the caption is not asked for it.
 constexpr const char* ListSection = "Zentrel";
 // A file may claim any number of result rows; this many are read at most.
 constexpr int32_t MaxResultRows = 100000;

@@ -81,7 +81,7 @@ void TfrmZentrel::RunQueue() {
 
   ComPtr<IPTUnit> tempUnit;
   OleCheck(ProjectUnits()->Add(tempUnit.Out()));
-  if (!tempUnit) throw Exception("The host gave no new unit");
+  Given(tempUnit, "new unit");
 
   std::exception_ptr failure;
   try {
@@ -158,6 +158,9 @@ void TfrmZentrel::WriteWrapper(IPTUnit* tempUnit, const WrapperCalls& calls) {
     if (!name->empty() && !IsCallableName(syntax, *name)) RefuseName("routine", *name);
   }
   addLine(WrapperUsesLine(syntax, calls.unitName));
+  // The header and the last line ask the project for its language again rather than use
+  // `syntax`: the host may change it inside AddLine, and each of the three lines follows the
+  // language of its moment, with one Language call each.
   addLine(ProjectSyntax().header);
   if (!calls.startName.empty()) addLine(WrapperCallLine(syntax, calls.startName));
   for (int32_t i = 0; i < calls.count; ++i) addLine(WrapperCallLine(syntax, calls.procName));
@@ -170,7 +173,7 @@ void TfrmZentrel::LogBookkeeping(TProcToRun& item) {
   {
     ComPtr<IPTLogTable> current;
     OleCheck(Log()->CurrentTest(current.Out()));
-    if (!current) throw Exception("The host gave no current test");
+    Given(current, "current test");
     Variant value;
     OleCheck(LogField(*current.Get(), L"IDTest")->GetValue(value.Out()));
     Variant id;

@@ -40,6 +40,9 @@ std::string ProcSection(int32_t index) { return "Proc" + std::to_string(index); 
 
 }  // namespace
 
+// The list count's section is named by the plug-in's caption, asked of the plug-in object at
+// each use, while the results file names that same section "Zentrel" outright
+// (plugin/ProjectEvents.cpp): files in use have both, so neither becomes the other.
 void TfrmZentrel::SaveToIni(IniFile& ini) {
   if (ini.SectionExists(PlugInCaption())) ini.EraseSection(PlugInCaption());
   if (FStartProc) {

@@ -72,6 +72,9 @@ void TFormBaseChild::CreateWindowHandle(const classlib::CreateParams& params) {
 }
 
 void TFormBaseChild::DestroyWindowHandle() {
+  // WinControl::DestroyHandle has taken the children's windows already on its way here. The pass
+  // stays so that this form's order (children, then the form, then the container told 0) holds
+  // whatever path reaches it; a child without a window costs nothing.
   const size_t count = ControlCount();
   for (size_t i = 0; i < count && i < ControlCount(); ++i)
     if (auto* child = dynamic_cast<classlib::WinControl*>(&Controls(i))) child->DestroyHandle();
@@ -121,6 +124,9 @@ void TFormBaseChild::WMHelp(classlib::Message& m) {
   const auto* info = reinterpret_cast<const HELPINFO*>(m.lParam);
   if (!info) return;
   const LONG context = static_cast<LONG>(info->dwContextId);
+  // The filter is asked for anew at each of its three tests, never kept from the first answer:
+  // FDockForm is whatever object the form was built with, and the calls it receives, in this
+  // order, are part of what the form does.
   LONG filter = 0;
   OleCheck(FDockForm->GetHelpContextFilter(&filter));
   bool passes = filter == 0;
