@@ -31,6 +31,29 @@ struct Case {
 TEST(OleCheck, NonNegativeStatusesPass) {
   for (HRESULT status : {S_OK, S_FALSE, static_cast<HRESULT>(0x7FFFFFFF), static_cast<HRESULT>(0x00040000)}) {
     EXPECT_NO_THROW(OleCheck(status)) << std::hex << status;
+    EXPECT_NO_THROW(OleSysCheck(status)) << std::hex << status;
+  }
+}
+
+// The system's own failures are not failed host calls: no error information is read for them,
+// and a failed system call keeps its code.
+TEST(RaiseSystemError, EachFormRaisesItsOwnKind) {
+  LeaveErrorInfo(L"a host's text, not read");
+  try {
+    OleSysCheck(E_OUTOFMEMORY);
+    ADD_FAILURE() << "no exception";
+  } catch (const EOleException&) {
+    ADD_FAILURE() << "raised as a failed host call";
+  } catch (const EOleSysError& e) {
+    EXPECT_EQ(E_OUTOFMEMORY, e.ErrorCode());
+    EXPECT_EQ(OleErrorText(E_OUTOFMEMORY), e.Message());
+  }
+  try {
+    RaiseSystemError("Cannot destroy the window of Panel1", ERROR_INVALID_WINDOW_HANDLE);
+  } catch (const EOSError& e) {
+    EXPECT_EQ(DWORD{ERROR_INVALID_WINDOW_HANDLE}, e.ErrorCode());
+    EXPECT_EQ(e.Message(), e.what());
+    EXPECT_EQ(0u, e.Message().find("Cannot destroy the window of Panel1: system error 1400")) << e.Message();
   }
 }
 
