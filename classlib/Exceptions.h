@@ -66,10 +66,10 @@ std::string OleErrorText(HRESULT status);
 // Raises EOleException for a negative status, with the thread's error information.
 void OleCheck(HRESULT status);
 
-// The one way the system raises a failure that it decides on itself, each with the operating
-// system's text: a COM status as EOleSysError (the text of OleErrorText), or a failed system
-// call as EOSError, "<what>: system error <code>[, <text>]", leaving the code as the thread's
-// last error as the failed call did.
+// The one way to raise a failure that carries a code of the system's (a host call's failure is
+// OleCheck's), with the operating system's text for it: a COM status as EOleSysError (the text
+// of OleErrorText), or a failed system call as EOSError, "<what>: system error <code>[, <text>]",
+// leaving the code as the thread's last error as the failed call did.
 [[noreturn]] void RaiseSystemError(HRESULT status);
 [[noreturn]] void RaiseSystemError(const std::string& what, DWORD code);
 

@@ -160,7 +160,7 @@ void TfrmZentrel::WriteWrapper(IPTUnit* tempUnit, const WrapperCalls& calls) {
   addLine(WrapperUsesLine(syntax, calls.unitName));
   // The header and the last line ask the project for its language again rather than use
   // `syntax`: the host may change it inside AddLine, and each of the three lines follows the
-  // language of its moment, with one Language call each.
+  // language of its moment; the host sees Project and Language asked for each of them.
   addLine(ProjectSyntax().header);
   if (!calls.startName.empty()) addLine(WrapperCallLine(syntax, calls.startName));
   for (int32_t i = 0; i < calls.count; ++i) addLine(WrapperCallLine(syntax, calls.procName));
