@@ -75,19 +75,10 @@ struct LocalTraits {
   static bool Close(Type h) { return LocalFree(h) == nullptr; }
 };
 
-template <class H>
-struct GdiTraits {
-  using Type = H;
-  static Type Invalid() { return nullptr; }
-  static bool Close(Type h) { return DeleteObject(h) != FALSE; }
-};
-
 using UniqueMenu = UniqueHandle<MenuTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
 using UniqueFile = UniqueHandle<FileTraits>;
 using UniqueWindow = UniqueHandle<WindowTraits>;
 using UniqueLocal = UniqueHandle<LocalTraits>;
-template <class H>
-using UniqueGdi = UniqueHandle<GdiTraits<H>>;
 
 }  // namespace classlib
