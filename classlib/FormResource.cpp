@@ -45,7 +45,7 @@ struct ObjectNode {
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-std::string Trim(const std::string& s) { return std::string(TrimBlanks(s)); }
+std::string Trim(const std::string& s) { return std::string(TrimAsciiSpace(s)); }
 
 bool IsIdentifier(const std::string& s, bool dotted) {
   if (s.empty() || !IsIdentStart(s[0])) return false;
@@ -133,7 +133,7 @@ class Parser {
   }
 
   static void SkipSpace(const std::string& s, size_t& pos) {
-    while (pos < s.size() && IsBlank(s[pos])) ++pos;
+    while (pos < s.size() && IsAsciiSpace(s[pos])) ++pos;
   }
 
   PropertyValue Value(const std::string& s, size_t& pos) {

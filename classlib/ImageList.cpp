@@ -71,7 +71,7 @@ std::vector<Picture> ParsePictures(const std::string& text, const std::string& s
   std::string raw;
   while (std::getline(in, raw)) {
     ++lineNo;
-    const std::string line(TrimBlanks(raw));
+    const std::string line(TrimAsciiSpace(raw));
     if (open && rows < height) {
       if (static_cast<int>(line.size()) != width) fail("A row of " + std::to_string(width) + " characters is needed");
       for (char c : line) {
@@ -101,7 +101,7 @@ std::vector<Picture> ParsePictures(const std::string& text, const std::string& s
       if (width == 0) fail("The size comes before the pictures");
       std::string title;
       std::getline(words, title);
-      pictures.push_back(Picture{std::string(TrimBlanks(title)), width, height, {}, {}});
+      pictures.push_back(Picture{std::string(TrimAsciiSpace(title)), width, height, {}, {}});
       open = &pictures.back();
       rows = 0;
     } else {

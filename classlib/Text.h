@@ -1,6 +1,7 @@
-// Small text rules shared by the library: ASCII case folding, blanks, system messages and
-// "#rrggbb" colours. The names are the kit's own, so that a file's private rule of the same
-// idea (the INI file's trim with its end-of-file byte) never binds to them by overload.
+// Small text rules shared by the library: ASCII case folding, white space, system messages and
+// "#rrggbb" colours. The names are the kit's own, so that a rule of the same idea but another
+// set elsewhere (the INI file's trim with its end-of-file byte, the wrapper's TrimBlanks of
+// every control character) never binds to them by overload.
 #pragma once
 
 #include <windows.h>
@@ -31,12 +32,12 @@ inline std::string UpperAscii(std::string text) {
 }
 
 // The C locale's white space: blank, tab, line feed, vertical tab, form feed, carriage return.
-constexpr bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-constexpr std::string_view TrimBlanks(std::string_view text) {
+constexpr std::string_view TrimAsciiSpace(std::string_view text) {
   size_t begin = 0, end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
+  while (begin < end && IsAsciiSpace(text[begin])) ++begin;
+  while (end > begin && IsAsciiSpace(text[end - 1])) --end;
   return text.substr(begin, end - begin);
 }
 

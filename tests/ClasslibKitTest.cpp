@@ -248,7 +248,7 @@ TEST(TextRules, SameAsciiIgnoresOnlyTheCaseOfAsciiLetters) {
   }
 }
 
-TEST(TextRules, TrimBlanksCutsTheSixBlanksOfTheCLocaleAtBothEnds) {
+TEST(TextRules, TrimAsciiSpaceCutsTheSixSpacesOfTheCLocaleAtBothEnds) {
   struct Case {
     std::string in, out;
   };
@@ -263,7 +263,7 @@ TEST(TextRules, TrimBlanksCutsTheSixBlanksOfTheCLocaleAtBothEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(c.out, TrimBlanks(c.in));
+    EXPECT_EQ(c.out, TrimAsciiSpace(c.in));
   }
 }
 
