@@ -172,6 +172,22 @@ ULONG References(IUnknown* object) {
   return object->Release();
 }
 
+TEST(ComReferences, CopiesCountTheirReferenceAndMovesHandItOn) {
+  ComPtr<ICreateErrorInfo> create;
+  ASSERT_EQ(S_OK, CreateErrorInfo(create.Out()));
+  const ULONG alone = References(create.Get());
+  {
+    const ComPtr<ICreateErrorInfo> copy(create);
+    ComPtr<ICreateErrorInfo> assigned;
+    assigned = copy;
+    EXPECT_EQ(alone + 2, References(create.Get()));
+    const ComPtr<ICreateErrorInfo> moved(std::move(assigned));
+    EXPECT_FALSE(assigned);
+    EXPECT_EQ(alone + 2, References(create.Get()));
+  }
+  EXPECT_EQ(alone, References(create.Get()));
+}
+
 TEST(ComReferences, AsGivesTheOtherInterfaceOrEmptiesItsOutput) {
   ComPtr<ICreateErrorInfo> create;
   ASSERT_EQ(S_OK, CreateErrorInfo(create.Out()));
