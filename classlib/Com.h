@@ -56,6 +56,21 @@ class ComPtr {
   }
   T* Get() const { return p_; }
   T* operator->() const { return p_; }
+
+  // Asks the object for another of its interfaces into out, which lets go of what it held
+  // first. A null reference answers E_POINTER.
+  template <class U>
+  HRESULT As(const IID& iid, ComPtr<U>* out) const {
+    U** slot = out->Out();
+    if (!p_) return E_POINTER;
+    return p_->QueryInterface(iid, reinterpret_cast<void**>(slot));
+  }
+  // A new reference for an out argument; a null reference gives null.
+  HRESULT CopyTo(T** out) const {
+    if (p_) p_->AddRef();
+    *out = p_;
+    return S_OK;
+  }
   explicit operator bool() const { return p_ != nullptr; }
 
  private:

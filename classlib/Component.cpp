@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "classlib/Application.h"
+#include "classlib/Text.h"
 
 namespace classlib {
 
@@ -80,13 +81,6 @@ void ComponentRefBase::Reset(Component* target) {
   if (target_) target_->refs_.push_back(this);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return SameAscii(a, b); }
 
 }  // namespace classlib

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include "classlib/Scope.h"
+
 namespace classlib {
 
 namespace {
@@ -143,9 +145,10 @@ void DragManager::Finish(bool drop, POINT screen) {
   s.target = nullptr;
   s.capture = nullptr;
   s.accepted = false;
-  s.finishing = true;
-  if (GetCapture() == capture) ReleaseCapture();
-  s.finishing = false;
+  {
+    const ScopedFlag finishing(s.finishing);
+    if (GetCapture() == capture) ReleaseCapture();
+  }
   if (!source) return;
 
   Control* target = drop && accepted ? over : nullptr;

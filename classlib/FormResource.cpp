@@ -6,6 +6,7 @@
 #include <set>
 
 #include "classlib/Application.h"
+#include "classlib/Text.h"
 
 namespace classlib {
 
@@ -44,12 +45,7 @@ struct ObjectNode {
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
+std::string Trim(const std::string& s) { return std::string(TrimAsciiSpace(s)); }
 
 bool IsIdentifier(const std::string& s, bool dotted) {
   if (s.empty() || !IsIdentStart(s[0])) return false;
@@ -137,7 +133,7 @@ class Parser {
   }
 
   static void SkipSpace(const std::string& s, size_t& pos) {
-    while (pos < s.size() && std::isspace(static_cast<unsigned char>(s[pos]))) ++pos;
+    while (pos < s.size() && IsAsciiSpace(s[pos])) ++pos;
   }
 
   PropertyValue Value(const std::string& s, size_t& pos) {
@@ -287,9 +283,7 @@ void FormReader::Read(const std::string& text) {
       node.component = enclosing.SubObject(node.name);
       if (!node.component) Fail(enclosing.Name() + " has no part " + node.name);
     } else {
-      std::string upper = node.name;
-      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      if (!made.insert(upper).second) Fail("A second component named " + node.name);
+      if (!made.insert(UpperAscii(node.name)).second) Fail("A second component named " + node.name);
       // A later resource of the class chain may open a component of an earlier one again.
       if (Component* existing = root_.FindComponent(node.name)) {
         node.component = existing;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "classlib/FormResource.h"
+#include "classlib/Text.h"
 
 namespace classlib {
 
@@ -32,25 +33,12 @@ const NamedColor kColors[] = {
     {"Green", Color::Rgb(RGB(0, 128, 0))},
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 Color Color::FromProperty(const PropertyValue& value, const FormReader& reader) {
   if (value.kind == PropertyValue::Kind::String) {
-    const std::string& t = value.text;
-    if (t.size() == 7 && t[0] == '#') {
-      int v[6];
-      bool ok = true;
-      for (int i = 0; i < 6; ++i) ok = ok && (v[i] = HexDigit(t[1 + i])) >= 0;
-      if (ok) return Rgb(RGB(v[0] * 16 + v[1], v[2] * 16 + v[3], v[4] * 16 + v[5]));
-    }
-    reader.Fail("Not a colour: " + t);
+    if (const auto rgb = ParseHashRgb(value.text)) return Rgb(*rgb);
+    reader.Fail("Not a colour: " + value.text);
   }
   const std::string& id = reader.Identifier(value);
   for (const NamedColor& c : kColors)

@@ -1,35 +1,17 @@
 #include "classlib/ImageList.h"
 
-#include <cctype>
 #include <map>
 #include <sstream>
 
 #include "classlib/Application.h"
 #include "classlib/FormResource.h"
+#include "classlib/GdiScope.h"
 #include "classlib/Graphics.h"
+#include "classlib/Text.h"
 
 namespace classlib {
 
 namespace {
-
-std::string TrimmedLine(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
-bool ParseRgb(const std::string& text, COLORREF& rgb) {
-  if (text.size() != 7 || text[0] != '#') return false;
-  unsigned v = 0;
-  for (size_t i = 1; i < 7; ++i) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    v = v * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
-  }
-  rgb = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-  return true;
-}
 
 // A 32-bit bitmap of the picture (transparent pixels black, as the mask drawing needs) and its
 // monochrome mask (set where transparent).
@@ -47,10 +29,11 @@ PictureBitmaps MakeBitmaps(const Picture& picture) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
   PictureBitmaps b;
-  b.color = GdiObject<HBITMAP>(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  ReleaseDC(nullptr, screen);
+  {
+    const ClientDC screen(nullptr);
+    b.color = GdiObject<HBITMAP>(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  }
   if (!b.color || !bits) throw Exception("Cannot make a picture bitmap");
   auto* pixel = static_cast<DWORD*>(bits);
   const size_t maskStride = static_cast<size_t>((picture.width + 15) / 16) * 2;  // rows of whole words
@@ -88,7 +71,7 @@ std::vector<Picture> ParsePictures(const std::string& text, const std::string& s
   std::string raw;
   while (std::getline(in, raw)) {
     ++lineNo;
-    const std::string line = TrimmedLine(raw);
+    const std::string line(TrimAsciiSpace(raw));
     if (open && rows < height) {
       if (static_cast<int>(line.size()) != width) fail("A row of " + std::to_string(width) + " characters is needed");
       for (char c : line) {
@@ -111,15 +94,14 @@ std::vector<Picture> ParsePictures(const std::string& text, const std::string& s
     } else if (keyword == "colour") {
       std::string character, colour;
       if (!(words >> character >> colour) || character.size() != 1) fail("colour needs a character and a colour");
-      COLORREF rgb = 0;
       if (colour == "none") legend[character[0]] = {true, 0};
-      else if (ParseRgb(colour, rgb)) legend[character[0]] = {false, rgb};
+      else if (const auto rgb = ParseHashRgb(colour)) legend[character[0]] = {false, *rgb};
       else fail("Not a colour: " + colour);
     } else if (keyword == "image") {
       if (width == 0) fail("The size comes before the pictures");
       std::string title;
       std::getline(words, title);
-      pictures.push_back(Picture{TrimmedLine(title), width, height, {}, {}});
+      pictures.push_back(Picture{std::string(TrimAsciiSpace(title)), width, height, {}, {}});
       open = &pictures.back();
       rows = 0;
     } else {

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "classlib/Actions.h"
 #include "classlib/Application.h"
 #include "classlib/FormResource.h"
+#include "classlib/GdiScope.h"
+#include "classlib/Handle.h"
 #include "classlib/ImageList.h"
+#include "classlib/Scope.h"
 
 namespace classlib {
 
@@ -48,10 +52,6 @@ LRESULT CALLBACK CommandWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM 
   }
   return DefWindowProcA(window, msg, wParam, lParam);
 }
-
-struct MenuDeleter {
-  void operator()(HMENU menu) const { DestroyMenu(menu); }
-};
 
 }  // namespace
 
@@ -173,25 +173,27 @@ void PopupMenu::Build(HMENU menu, MenuItem& parent) {
     }
     const UINT state = item->Enabled() ? MF_ENABLED : MF_GRAYED;
     if (item->Count() > 0) {
-      HMENU sub = CreatePopupMenu();
-      Build(sub, *item);
-      AppendMenuA(menu, MF_POPUP | MF_STRING | state, reinterpret_cast<UINT_PTR>(sub), item->Caption().c_str());
+      // The submenu is the menu's once appended; until then, a failure frees it here.
+      UniqueMenu sub(CreatePopupMenu());
+      Build(sub.Get(), *item);
+      if (AppendMenuA(menu, MF_POPUP | MF_STRING | state, reinterpret_cast<UINT_PTR>(sub.Get()), item->Caption().c_str()))
+        sub.Release();
     } else {
       AppendMenuA(menu, MF_STRING | state, item->Command(), item->Caption().c_str());
     }
     ImageList* images = images_.Get();
     if (images && item->ImageIndex() >= 0 && item->ImageIndex() < images->Count()) {
-      HDC screen = GetDC(nullptr);
-      HDC dc = CreateCompatibleDC(screen);
-      HBITMAP bitmap = CreateCompatibleBitmap(screen, images->Width(), images->Height());
-      ReleaseDC(nullptr, screen);
-      HGDIOBJ old = SelectObject(dc, bitmap);
-      RECT r{0, 0, images->Width(), images->Height()};
-      FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
-      images->Draw(dc, item->ImageIndex(), 0, 0);
-      SelectObject(dc, old);
-      DeleteDC(dc);
-      bitmaps_.emplace_back(bitmap, [](void* b) { DeleteObject(static_cast<HBITMAP>(b)); });
+      const ClientDC screen(nullptr);
+      const MemoryDC dc(screen);
+      const HBITMAP bitmap = CreateCompatibleBitmap(screen, images->Width(), images->Height());
+      std::shared_ptr<void> owned(bitmap, [](void* b) { DeleteObject(static_cast<HBITMAP>(b)); });
+      {
+        const SelectedObject drawn(dc, bitmap);
+        RECT r{0, 0, images->Width(), images->Height()};
+        FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
+        images->Draw(dc, item->ImageIndex(), 0, 0);
+      }
+      bitmaps_.push_back(std::move(owned));
       MENUITEMINFOA info{};
       info.cbSize = sizeof info;
       info.fMask = MIIM_BITMAP;
@@ -209,20 +211,16 @@ void PopupMenu::Popup(int x, int y, Component& component) {
 void PopupMenu::Popup(int x, int y) {
   if (OnPopup) OnPopup(*this);
   const HWND owner = CommandWindow();
-  std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter> menu(CreatePopupMenu());
+  const UniqueMenu menu(CreatePopupMenu());
   if (!menu) RaiseLastOSError("Cannot make the popup menu " + Name());
   bitmaps_.clear();
-  Build(menu.get(), *root_);
-  menu_ = menu.get();
-  struct Closed {
-    PopupMenu& m;
-    ~Closed() { m.menu_ = nullptr; }
-  } closed{*this};
+  Build(menu.Get(), *root_);
+  const ScopedValue open(menu_, menu.Get(), nullptr);
   UINT command = 0;
   if (const Tracker& tracker = CurrentTracker())
-    command = tracker(menu.get(), POINT{x, y}, owner);
+    command = tracker(menu.Get(), POINT{x, y}, owner);
   else
-    command = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, x, y, 0,
+    command = static_cast<UINT>(TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, x, y, 0,
                                                owner, nullptr));
   // As the system does for a chosen entry: the command comes through the queue.
   if (command) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);

@@ -3,11 +3,11 @@
 #include <commctrl.h>
 
 #include <cstdio>
-#include <memory>
-#include <type_traits>
 
 #include "classlib/FormResource.h"
+#include "classlib/GdiScope.h"
 #include "classlib/Graphics.h"
+#include "classlib/Handle.h"
 
 namespace classlib {
 
@@ -69,13 +69,13 @@ void StaticText::HandleCreated() { AdjustSize(); }
 void StaticText::AdjustSize() {
   if (!autoSize_ || Loading() || !HandleAllocated()) return;
   HWND window = Handle();
-  HDC dc = GetDC(window);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0)));
   RECT text{0, 0, 0, 0};
-  const std::string caption = Caption().empty() ? " " : Caption();
-  DrawTextA(dc, caption.c_str(), -1, &text, DT_CALCRECT | DT_SINGLELINE | (showAccelChar_ ? 0 : DT_NOPREFIX));
-  SelectObject(dc, old);
-  ReleaseDC(window, dc);
+  {
+    const ClientDC dc(window);
+    const SelectedObject font(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0)));
+    const std::string caption = Caption().empty() ? " " : Caption();
+    DrawTextA(dc, caption.c_str(), -1, &text, DT_CALCRECT | DT_SINGLELINE | (showAccelChar_ ? 0 : DT_NOPREFIX));
+  }
   RECT w{}, c{};
   GetWindowRect(window, &w);
   GetClientRect(window, &c);
@@ -137,7 +137,8 @@ void BitButton::Draw(const DRAWITEMSTRUCT& item) {
   const bool disabled = item.itemState & ODS_DISABLED;
   DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
 
-  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(item.hwndItem, WM_GETFONT, 0, 0)));
+  // The focus rectangle drawn last takes no font, so the button's font stays selected to the end.
+  const SelectedObject font(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(item.hwndItem, WM_GETFONT, 0, 0)));
   RECT text{0, 0, 0, 0};
   DrawTextA(dc, Caption().c_str(), -1, &text, DT_CALCRECT | DT_SINGLELINE);
   const int glyphW = HasGlyph() ? glyph_.Width() : 0;
@@ -150,9 +151,8 @@ void BitButton::Draw(const DRAWITEMSTRUCT& item) {
     const int y = midY - glyph_.Height() / 2;
     if (disabled) {
       // The system's own greyed picture, embossed from the glyph's mask, as users know it.
-      std::unique_ptr<std::remove_pointer_t<HICON>, decltype(&DestroyIcon)> icon(
-          ImageList_GetIcon(glyph_.Handle(), 0, ILD_TRANSPARENT), &DestroyIcon);
-      DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon.get()), 0, x, y, glyph_.Width(),
+      const UniqueIcon icon(ImageList_GetIcon(glyph_.Handle(), 0, ILD_TRANSPARENT));
+      DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon.Get()), 0, x, y, glyph_.Width(),
                  glyph_.Height(), DST_ICON | DSS_DISABLED);
     } else {
       ImageList_Draw(glyph_.Handle(), 0, dc, x, y, ILD_TRANSPARENT);
@@ -171,7 +171,6 @@ void BitButton::Draw(const DRAWITEMSTRUCT& item) {
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   }
   DrawTextA(dc, Caption().c_str(), -1, &textRect, DT_SINGLELINE);
-  SelectObject(dc, oldFont);
   if (item.itemState & ODS_FOCUS) {
     RECT focus = item.rcItem;
     InflateRect(&focus, -4, -4);
@@ -281,20 +280,17 @@ void ProgressBar::Update() {
 
 void ProgressBar::WndProc(Message& m) {
   if (m.msg == WM_PAINT && showText_) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(Handle(), &ps);
+    const PaintDC dc(Handle());
     // The bar paints itself into the given device context; the text goes on top.
-    Message paint{WM_PAINT, reinterpret_cast<WPARAM>(dc), 0, 0};
+    Message paint{WM_PAINT, reinterpret_cast<WPARAM>(dc.Get()), 0, 0};
     DefaultHandler(paint);
     RECT r{};
     GetClientRect(Handle(), &r);
     const std::string text = PercentText();
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
+    const SelectedObject font(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     DrawTextA(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc, old);
-    EndPaint(Handle(), &ps);
     m.result = 0;
     return;
   }

@@ -38,7 +38,7 @@ void Start(IUnknown* host) {
   const ComPtr<IUnknown> argument(host);
   HostManager = nullptr;
   if (!host) throw classlib::Exception("No host interface");
-  OleCheck(host->QueryInterface(vuriro::IID_IPTManager, reinterpret_cast<void**>(HostManager.Out())));
+  OleCheck(argument.As(vuriro::IID_IPTManager, &HostManager));
   Given(HostManager, "IPTManager");
   ComPtr<IUnknown> held;
   OleCheck(HostManager->Position73(held.Out()));

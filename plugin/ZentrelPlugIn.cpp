@@ -154,8 +154,7 @@ HRESULT TZentrelPlugIn::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
     ITypeInfo*& out = Result(info);
     out = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
-    out = ComPtr<ITypeInfo>(FTypeInfo).Detach();
-    return S_OK;
+    return FTypeInfo.CopyTo(&out);
   });
 }
 
@@ -241,8 +240,7 @@ HRESULT TZentrelPlugIn::Position10(LONG) { return Ignored(); }
 HRESULT TZentrelPlugIn::Settings(vuriro::IPTSettings** settings) {
   return SafeCall([&] {
     vuriro::IPTSettings*& out = Result(settings);
-    out = nullptr;
-    out = ComPtr<vuriro::IPTSettings>(FSettings).Detach();
+    FSettings.CopyTo(&out);
   });
 }
 
@@ -274,8 +272,7 @@ HRESULT TZentrelPlugIn::HelpContext(LONG* context) {
 HRESULT TZentrelPlugIn::GetContainer(vuriro::IPTContainer** container) {
   return SafeCall([&] {
     vuriro::IPTContainer*& out = Result(container);
-    out = nullptr;
-    out = ComPtr<vuriro::IPTContainer>(FContainer).Detach();
+    FContainer.CopyTo(&out);
   });
 }
 

@@ -195,6 +195,9 @@ TEST(FormResource, FaultsAreReportedWithTheLine) {
        "T(3): P cannot hold A of class Action"},
       {"a line that is nothing", "form F {\n  just words\n}\n", "T(2): Not a property, object or }: just words"},
       {"trailing text", "form F {\n  Left = 1 2\n}\n", "T(2): Unexpected text after the value: 2"},
+      {"colour too short", "form F {\n  Color = \"#12345\"\n}\n", "T(2): Not a colour: #12345"},
+      {"colour of no hex digits", "form F {\n  Color = \"#GGGGGG\"\n}\n", "T(2): Not a colour: #GGGGGG"},
+      {"colour without its #", "form F {\n  Color = \"1020304\"\n}\n", "T(2): Not a colour: 1020304"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,6 +225,16 @@ TEST(FormResource, ValuesOfEveryKind) {
   EXPECT_EQ("Arial", root.GetFont().Name());
   EXPECT_EQ(RGB(0x10, 0x20, 0x30), root.GetColor().Value());
   EXPECT_TRUE(root.KeyPreview());
+}
+
+TEST(FormResource, ColourDigitsAreReadInEitherCase) {
+  for (const char* text : {"#aBcDeF", "#AbCdEf"}) {
+    SCOPED_TRACE(text);
+    Form root;
+    HandlerTable handlers;
+    FormReader(root, handlers, "T").Read(std::string("form F {\n  Color = \"") + text + "\"\n}\n");
+    EXPECT_EQ(RGB(0xAB, 0xCD, 0xEF), root.GetColor().Value());
+  }
 }
 
 }  // namespace

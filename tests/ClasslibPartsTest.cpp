@@ -110,6 +110,9 @@ TEST(ImageList, FaultsInAPictureTextNameTheirLine) {
       {"rows missing", "size 2 3\ncolour . none\nimage a\n..\n", "P(4): The last picture lacks rows"},
       {"no size", "colour . none\nimage a\n", "P(2): The size comes before the pictures"},
       {"bad colour", "size 1 1\ncolour r red\n", "P(2): Not a colour: red"},
+      {"colour too long", "size 1 1\ncolour r #1020304\n", "P(2): Not a colour: #1020304"},
+      {"colour of no hex digits", "size 1 1\ncolour r #GGGGGG\n", "P(2): Not a colour: #GGGGGG"},
+      {"colour of a byte above 0x7f", "size 1 1\ncolour r #10203\xe9\n", "P(2): Not a colour: #10203\xe9"},
       {"bad size", "size 0 16\n", "P(1): size needs a width and a height from 1 to 256"},
       {"unknown line", "size 1 1\npicture a\n", "P(2): Unknown line: picture a"},
   };
@@ -122,10 +125,12 @@ TEST(ImageList, FaultsInAPictureTextNameTheirLine) {
       EXPECT_EQ(c.message, e.Message());
     }
   }
-  const std::vector<Picture> ok = ParsePictures("size 2 1\ncolour . none\ncolour k #000000\nimage one\n.k\n", "P");
+  const std::vector<Picture> ok =
+      ParsePictures("size 3 1\ncolour . none\ncolour k #000000\ncolour c #aBcDeF\nimage one\n.kc\n", "P");
   ASSERT_EQ(1u, ok.size());
   EXPECT_EQ("one", ok[0].title);
-  EXPECT_EQ((std::vector<bool>{true, false}), ok[0].transparent);
+  EXPECT_EQ((std::vector<bool>{true, false, false}), ok[0].transparent);
+  EXPECT_EQ(RGB(0xAB, 0xCD, 0xEF), ok[0].pixels[2]);
 }
 
 // ------------------------------------------------------------------------ progress bar ---

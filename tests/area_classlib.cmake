@@ -11,6 +11,7 @@ zentrel_test(test_classlib
   ClasslibActionsMenusTest.cpp
   ClasslibPartsTest.cpp
   ClasslibDragTest.cpp
+  ClasslibKitTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/classlib_test.rc)
 target_link_libraries(test_classlib PRIVATE zentrel_classlib)
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "classlib/Actions.h"
+#include "classlib/Scope.h"
 #include "classlib/StdControls.h"
 #include "classlib/TreeList.h"
 #include "window/HostServices.h"
@@ -54,16 +55,13 @@ void LocateTest(IPTLogTable* tests, int32_t testID) {
 void TfrmZentrel::ActRunExecute(Component&) {
   if (FRunning || dxTreeList1->Count() == 0) return;
   FRunning = true;
-  struct RunEnds {
-    TfrmZentrel& form;
-    ~RunEnds() {
-      // A failed run leaves nothing queued for the next one.
-      if (form.FQueue)
-        while (form.FQueue->Pop()) {
-        }
-      form.FRunning = false;
-    }
-  } runEnds{*this};
+  const ScopeExit runEnds([this] {
+    // A failed run leaves nothing queued for the next one.
+    if (FQueue)
+      while (FQueue->Pop()) {
+      }
+    FRunning = false;
+  });
   if (!FQueue) FQueue = std::make_unique<ObjectQueue<TProcToRun>>();
   dxTreeList2->Clear();
   for (int i = 0; i < dxTreeList1->Count(); ++i) {
@@ -104,11 +102,7 @@ void TfrmZentrel::RunQueue() {
 void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
   // The host may process messages and notifications inside its calls, and so have the item
   // deleted: the deletion rule clears FRunItem, and the item is not touched after that.
-  FRunItem = &item;
-  struct Ran {
-    TProcToRun*& runItem;
-    ~Ran() { runItem = nullptr; }
-  } ran{FRunItem};
+  const ScopedValue ran(FRunItem, &item, nullptr);
   auto alive = [&] { return FRunItem == &item; };
   // Nothing more is written or run for an item once it or its window is gone.
   auto goesOn = [&] { return alive() && !Released(); };

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "classlib/Exceptions.h"
+#include "classlib/Scope.h"
 
 using classlib::OleCheck;
 
@@ -84,11 +85,7 @@ void TFormBaseChild::DestroyWindowHandle() {
 
 void TFormBaseChild::RequestAlign() {
   if (!HandleAllocated() || FAligning) return;
-  FAligning = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{FAligning};
+  const classlib::ScopedFlag aligning(FAligning);
 
   RECT r{};
   if (!GetWindowRect(ContainerWindow(), &r)) return;
