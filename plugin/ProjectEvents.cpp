@@ -1,7 +1,7 @@
 // The host's project notifications, and the per-project results file beside the project file:
 // the run list with its start and end routines, and the results list as run-list positions.
 #include <algorithm>
-#include <unordered_map>
+#include <stdexcept>
 
 #include "classlib/IniFile.h"
 #include "classlib/TreeList.h"
@@ -14,8 +14,6 @@
 using zentrel::Result;
 using zentrel::SafeCall;
 using namespace classlib;
-
-
 
 namespace {
 
@@ -52,17 +50,22 @@ void DropStartAndEnd(TfrmZentrel& form) {
   form.ClearEndProc();
 }
 
+// Where a result row's item stands in the run list. A result row goes with its run item, so
+// the item is always shown by a top-level row of the run list; the row knows its own position,
+// where a table of every item's position would cost a long list more than writing it.
+int32_t RunListPosition(TfrmZentrel& form, TreeListNode& result) {
+  const TreeListNode* row = static_cast<TProcToRun*>(result.Data())->Node;
+  if (!row || &row->Model() != &form.dxTreeList1->Model() || row->Parent() || row->Index() < 0)
+    throw std::out_of_range("A result row without its run-list row");
+  return row->Index();
+}
+
 void WriteResults(TfrmZentrel& form, IniFile& ini) {
   form.SaveToIni(ini);
-  // Each item's run-list position, found once: long lists of results stay linear.
-  std::unordered_map<const TProcToRun*, int32_t> positions;
-  for (int32_t k = 0; k < form.dxTreeList1->Count(); ++k) positions[&TfrmZentrel::ItemOf(*form.dxTreeList1->Items(k))] = k;
   TreeList& results = *form.dxTreeList2;
   ini.WriteInteger(ListSection, "ListCount2", results.Count());
-  for (int32_t i = 0; i < results.Count(); ++i) {
-    // A result row goes with its run item, so its item is always a row of the run list.
-    ini.WriteInteger(ResultsSection(i), "RunResult", positions.at(static_cast<TProcToRun*>(results.Items(i)->Data())));
-  }
+  for (int32_t i = 0; i < results.Count(); ++i)
+    ini.WriteInteger(ResultsSection(i), "RunResult", RunListPosition(form, *results.Items(i)));
   ini.UpdateFile();
 }
 
