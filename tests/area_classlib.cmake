@@ -1,7 +1,5 @@
 # The class library and the hosted-window base class.
-file(GLOB zentrel_form_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/forms/*.form)
 file(GLOB classlib_test_resource_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/resources/*)
-set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/forms.rc PROPERTIES OBJECT_DEPENDS "${zentrel_form_files}")
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/classlib_test.rc PROPERTIES
   OBJECT_DEPENDS "${classlib_test_resource_files}")
 
@@ -15,8 +13,5 @@ zentrel_test(test_classlib
   ${CMAKE_CURRENT_LIST_DIR}/classlib_test.rc)
 target_link_libraries(test_classlib PRIVATE zentrel_classlib)
 
-zentrel_test(test_basechld
-  BaseChildTest.cpp
-  TestHostSinks.cpp
-  ${CMAKE_SOURCE_DIR}/resources/forms.rc)
-target_link_libraries(test_basechld PRIVATE zentrel_window zentrel_testhost)
+zentrel_test(test_basechld BaseChildTest.cpp)
+target_link_libraries(test_basechld PRIVATE zentrel_window zentrel_testsupport zentrel_forms)

@@ -1,10 +1,7 @@
 # The whole plug-in on the tester's road: zentrel.dll with the test host, its panel read through
 # its controls, the per-project results file read by the operating system.
-zentrel_test(test_endtoend
-  ${CMAKE_CURRENT_LIST_DIR}/EndToEndTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TestHostSinks.cpp
-)
-target_link_libraries(test_endtoend PRIVATE zentrel_testhost)
+zentrel_test(test_endtoend ${CMAKE_CURRENT_LIST_DIR}/EndToEndTest.cpp)
+target_link_libraries(test_endtoend PRIVATE zentrel_testsupport)
 add_dependencies(test_endtoend zentrel)
 
 # The demo's road, with the sample project, as scripts/demo runs it.

@@ -2,9 +2,7 @@
 # through its Run button and real mouse drags.
 zentrel_test(test_engine
   ${CMAKE_CURRENT_LIST_DIR}/EngineFixture.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TestHostSinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RunEngineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DragDropTest.cpp
-  ${CMAKE_SOURCE_DIR}/resources/forms.rc
 )
-target_link_libraries(test_engine PRIVATE zentrel_window zentrel_testhost)
+target_link_libraries(test_engine PRIVATE zentrel_window zentrel_testsupport zentrel_forms)

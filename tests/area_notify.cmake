@@ -10,10 +10,9 @@ zentrel_test(test_notify
   ${CMAKE_CURRENT_LIST_DIR}/ReentryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FreedMemoryGuard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MethodTableTest.cpp
-  ${ZENTREL_MODULE_RESOURCES}
 )
-target_include_directories(test_notify PRIVATE ${CMAKE_BINARY_DIR}/plugin)
-target_link_libraries(test_notify PRIVATE zentrel_plugin zentrel_testhost)
+target_link_libraries(test_notify PRIVATE zentrel_plugin zentrel_testhost zentrel_module_resources)
+# Its re-entry tests load zentrel.dll as the host does.
 add_dependencies(test_notify zentrel)
 
 # Another program with a control of the class library, whose windows the tests drag over.
