@@ -29,7 +29,7 @@
 #include "bench/BenchTiming.h"
 #include "classlib/Exceptions.h"
 #include "classlib/IniFile.h"
-#include "tests/HeapCount.h"
+#include "tests/support/HeapCount.h"
 
 namespace {
 

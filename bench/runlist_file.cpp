@@ -31,7 +31,7 @@
 #include "classlib/IniFile.h"
 #include "classlib/TreeList.h"
 #include "testhost/Host.h"
-#include "tests/DockFormFixture.h"
+#include "tests/support/DockFormFixture.h"
 #include "window/fmZentrel.h"
 
 namespace {

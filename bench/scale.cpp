@@ -32,7 +32,7 @@
 #include "classlib/TreeListModel.h"
 #include "plugin/ZentrelPlugIn.h"
 #include "testhost/Host.h"
-#include "tests/ClasslibSupport.h"
+#include "tests/support/ClasslibSupport.h"
 #include "window/HostServices.h"
 #include "window/ImageNumbers.h"
 #include "window/fmZentrel.h"

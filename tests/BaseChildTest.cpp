@@ -12,9 +12,9 @@
 #include "classlib/Panels.h"
 #include "classlib/StdControls.h"
 #include "testhost/Host.h"
-#include "tests/ClasslibSupport.h"
-#include "tests/DockFormFixture.h"
-#include "tests/OwnDesktop.h"
+#include "tests/support/ClasslibSupport.h"
+#include "tests/support/DockFormFixture.h"
+#include "tests/support/OwnDesktop.h"
 #include "window/basechld.h"
 
 using namespace classlib;

@@ -7,7 +7,7 @@
 #include "classlib/Forms.h"
 #include "classlib/Panels.h"
 #include "classlib/StdControls.h"
-#include "tests/ClasslibSupport.h"
+#include "tests/support/ClasslibSupport.h"
 
 using namespace classlib;
 using testsupport::CaughtExceptions;

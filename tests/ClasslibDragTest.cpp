@@ -7,8 +7,8 @@
 #include "classlib/Drag.h"
 #include "classlib/Forms.h"
 #include "classlib/StdControls.h"
-#include "tests/ClasslibSupport.h"
-#include "tests/OwnDesktop.h"
+#include "tests/support/ClasslibSupport.h"
+#include "tests/support/OwnDesktop.h"
 
 using namespace classlib;
 using testsupport::CaughtExceptions;

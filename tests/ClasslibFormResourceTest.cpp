@@ -12,7 +12,7 @@
 #include "classlib/Menus.h"
 #include "classlib/Panels.h"
 #include "classlib/StdControls.h"
-#include "tests/ClasslibSupport.h"
+#include "tests/support/ClasslibSupport.h"
 
 using namespace classlib;
 

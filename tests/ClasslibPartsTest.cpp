@@ -16,7 +16,7 @@
 #include "classlib/Panels.h"
 #include "classlib/StdControls.h"
 #include "classlib/StringList.h"
-#include "tests/ClasslibSupport.h"
+#include "tests/support/ClasslibSupport.h"
 
 using namespace classlib;
 using testsupport::DialogAnswer;

@@ -1,12 +1,12 @@
 // The dock form, positions 7 to 30, as the host drives it, and the notifications that need no
 // window.
-#include "tests/PlugInFixture.h"
+#include "tests/support/PlugInFixture.h"
 
 
 #include <utility>
 
 #include "classlib/Exceptions.h"
-#include "tests/RecordingWindow.h"
+#include "tests/support/RecordingWindow.h"
 
 using classlib::Bstr;
 using classlib::ComPtr;

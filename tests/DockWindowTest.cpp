@@ -1,9 +1,9 @@
 // The dock form's window as the host gives it a container, parents, shows, detaches and frees
 // it, with the test host's container: a real top-level window.
-#include "tests/PlugInFixture.h"
+#include "tests/support/PlugInFixture.h"
 
 #include "classlib/Exceptions.h"
-#include "tests/RecordingWindow.h"
+#include "tests/support/RecordingWindow.h"
 
 using classlib::ComPtr;
 using namespace plugintest;

@@ -1,7 +1,7 @@
 // Drags in the panel while another program shows a control of the same class library: its
 // windows may carry the property by which the library finds its own controls, with a pointer
 // that means something only in that program.
-#include "tests/NotifyFixture.h"
+#include "tests/support/NotifyFixture.h"
 
 #include "classlib/TreeList.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "classlib/Drag.h"
-#include "tests/EngineFixture.h"
-#include "tests/MouseInput.h"
-#include "tests/OwnDesktop.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/MouseInput.h"
+#include "tests/support/OwnDesktop.h"
 
 using namespace classlib;
 using namespace enginetest;

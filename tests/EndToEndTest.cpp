@@ -19,8 +19,8 @@
 #include "testhost/Host.h"
 #include "testhost/PanelView.h"
 #include "testhost/PlugInLibrary.h"
-#include "tests/OwnDesktop.h"
-#include "tests/TestHostSinks.h"
+#include "tests/support/OwnDesktop.h"
+#include "tests/support/Sinks.h"
 
 using classlib::ComPtr;
 using classlib::ToAnsi;

@@ -1,5 +1,5 @@
 // Starting and finishing the plug-in through its exports, with the test host's journal.
-#include "tests/PlugInFixture.h"
+#include "tests/support/PlugInFixture.h"
 
 using classlib::ComPtr;
 using testhost::Host;

@@ -12,7 +12,7 @@
 
 #include "classlib/Exceptions.h"
 #include "classlib/IniFile.h"
-#include "tests/HeapCount.h"
+#include "tests/support/HeapCount.h"
 
 using classlib::IniFile;
 

@@ -2,10 +2,10 @@
 // table, with each method's argument words. Positions, arguments and interface IDs are declared
 // here from the interfaces' descriptions alone, not taken from the header that the code shares,
 // so that a method out of place there shows here.
-#include "tests/NotifyFixture.h"
+#include "tests/support/NotifyFixture.h"
 
 #include "classlib/TreeList.h"
-#include "tests/RecordingWindow.h"
+#include "tests/support/RecordingWindow.h"
 
 using namespace classlib;
 using namespace notifytest;

@@ -10,7 +10,7 @@
 
 #include "classlib/Panels.h"
 #include "classlib/StdControls.h"
-#include "tests/WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 
 using classlib::Splitter;
 using classlib::TreeList;

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "testhost/WindowPicture.h"
-#include "tests/WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 
 using windriver::Middle;
 

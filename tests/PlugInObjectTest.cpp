@@ -1,6 +1,6 @@
 // The plug-in object as a COM object: its interface table, reference count, IDispatch and
 // error information, reached through what the host was given.
-#include "tests/PlugInFixture.h"
+#include "tests/support/PlugInFixture.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The host's project notifications and the per-project results file: written when the project
 // closes, read back when it is opened, checked here with the private-profile functions.
-#include "tests/NotifyFixture.h"
+#include "tests/support/NotifyFixture.h"
 
 #include <fstream>
 #include <iterator>

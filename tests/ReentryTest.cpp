@@ -14,10 +14,10 @@
 #include "classlib/Dialogs.h"
 #include "classlib/StdControls.h"
 #include "classlib/TreeList.h"
-#include "tests/ClasslibSupport.h"
-#include "tests/FreedMemoryGuard.h"
-#include "tests/NotifyFixture.h"
-#include "tests/PlugInFixture.h"
+#include "tests/support/ClasslibSupport.h"
+#include "tests/support/FreedMemoryGuard.h"
+#include "tests/support/NotifyFixture.h"
+#include "tests/support/PlugInFixture.h"
 
 using namespace classlib;
 using namespace notifytest;

@@ -13,8 +13,8 @@
 #include "classlib/Dialogs.h"
 #include "classlib/IniFile.h"
 #include "classlib/Menus.h"
-#include "tests/EngineFixture.h"
-#include "tests/MouseInput.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/MouseInput.h"
 
 using namespace classlib;
 using namespace enginetest;

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/ClasslibSupport.h"
-#include "tests/TestHostSinks.h"
-#include "tests/WindowFixture.h"
+#include "tests/support/ClasslibSupport.h"
+#include "tests/support/Sinks.h"
+#include "tests/support/WindowFixture.h"
 
 using namespace classlib;
 

@@ -13,7 +13,7 @@
 #include "classlib/Com.h"
 #include "classlib/Exceptions.h"
 #include "plugin/SafeCall.h"
-#include "tests/PlugInFixture.h"
+#include "tests/support/PlugInFixture.h"
 
 using classlib::Bstr;
 using classlib::ComPtr;

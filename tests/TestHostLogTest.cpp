@@ -1,5 +1,5 @@
 // The test host's log: the current test, the table of tests, Locate, Edit, Post and fields.
-#include "tests/TestHostFixture.h"
+#include "tests/support/TestHostFixture.h"
 
 using classlib::Bstr;
 using classlib::ComPtr;

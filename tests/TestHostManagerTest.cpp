@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "testhost/Host.h"
-#include "tests/TestHostSinks.h"
+#include "tests/support/Sinks.h"
 
 using classlib::Bstr;
 using classlib::ComPtr;

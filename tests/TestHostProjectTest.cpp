@@ -1,5 +1,5 @@
 // The test host's project, unit collection, units and script editor.
-#include "tests/TestHostFixture.h"
+#include "tests/support/TestHostFixture.h"
 
 using classlib::Bstr;
 using classlib::ComPtr;

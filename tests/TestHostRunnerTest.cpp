@@ -1,6 +1,6 @@
 // The test host's runner: reading wrapper routines and units in the three syntaxes, running
 // them and reporting to the sinks inside Run.
-#include "tests/TestHostFixture.h"
+#include "tests/support/TestHostFixture.h"
 
 using classlib::Bstr;
 using classlib::ComPtr;

@@ -1,6 +1,6 @@
 // The host's test notifications reaching the real plug-in object while its runner runs the
 // wrappers: the counts since a test's start, handed to the window at the test's end.
-#include "tests/NotifyFixture.h"
+#include "tests/support/NotifyFixture.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,11 +1,11 @@
 // The host's unit notifications keeping the window's unit tree in step with the project, and
 // the run-list check that marks run items whose unit the project no longer has.
-#include "tests/NotifyFixture.h"
+#include "tests/support/NotifyFixture.h"
 
 #include <algorithm>
 
 #include "classlib/TreeList.h"
-#include "tests/FreedMemoryGuard.h"
+#include "tests/support/FreedMemoryGuard.h"
 
 using namespace classlib;
 using namespace vuriro;

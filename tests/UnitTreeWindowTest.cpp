@@ -2,7 +2,7 @@
 // tree's menu, the host's unit notifications' operations, name matching, failing host calls.
 #include <functional>
 
-#include "tests/WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 
 using namespace classlib;
 using windriver::Middle;

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "classlib/IniFile.h"
-#include "tests/TestHostSinks.h"
-#include "tests/WindowFixture.h"
+#include "tests/support/Sinks.h"
+#include "tests/support/WindowFixture.h"
 
 using namespace classlib;
 using testsupport::FileItem;

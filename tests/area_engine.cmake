@@ -1,7 +1,7 @@
 # The run engine and drag and drop: the run-list window in a container of the test host, driven
 # through its Run button and real mouse drags.
 zentrel_test(test_engine
-  ${CMAKE_CURRENT_LIST_DIR}/EngineFixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/EngineFixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RunEngineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DragDropTest.cpp
 )

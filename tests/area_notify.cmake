@@ -2,13 +2,13 @@
 # built in the test's own module (which carries its type library and forms), notified by the
 # test host and run through the host's runner.
 zentrel_test(test_notify
-  ${CMAKE_CURRENT_LIST_DIR}/NotifyFixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/NotifyFixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TestNotificationsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UnitNotificationsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProjectNotificationsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DragAcrossProgramsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReentryTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FreedMemoryGuard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/FreedMemoryGuard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MethodTableTest.cpp
 )
 target_link_libraries(test_notify PRIVATE zentrel_plugin zentrel_testhost zentrel_module_resources)

@@ -1,4 +1,4 @@
-#include "tests/TestHostSinks.h"
+#include "tests/support/Sinks.h"
 
 namespace testsinks {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "testhost/Host.h"
-#include "tests/TestHostSinks.h"
+#include "tests/support/Sinks.h"
 
 namespace testsinks {
 

@@ -13,7 +13,7 @@
 
 #include "classlib/Com.h"
 #include "host/VUriro_TLB.h"
-#include "tests/OwnDesktop.h"
+#include "tests/support/OwnDesktop.h"
 #include "plugin/ZentrelLib_TLB.h"
 #include "testhost/Host.h"
 #include "testhost/PlugInLibrary.h"

@@ -20,8 +20,8 @@
 #include "classlib/TreeList.h"
 #include "host/VUriro_TLB.h"
 #include "testhost/Host.h"
-#include "tests/DockFormFixture.h"
-#include "tests/TestHostSinks.h"
+#include "tests/support/DockFormFixture.h"
+#include "tests/support/Sinks.h"
 #include "window/fmZentrel.h"
 
 namespace enginetest {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "tests/FreedMemoryGuard.h"
+#include "tests/support/FreedMemoryGuard.h"
 
 namespace {
 

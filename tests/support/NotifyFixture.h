@@ -18,7 +18,7 @@
 #include "host/VUriro_TLB.h"
 #include "plugin/ZentrelPlugIn.h"
 #include "testhost/Host.h"
-#include "tests/OwnDesktop.h"
+#include "tests/support/OwnDesktop.h"
 
 namespace classlib {
 class TreeList;

@@ -22,8 +22,8 @@
 #include "classlib/StdControls.h"
 #include "classlib/TreeList.h"
 #include "testhost/Host.h"
-#include "tests/DockFormFixture.h"
-#include "tests/WindowDriver.h"
+#include "tests/support/DockFormFixture.h"
+#include "tests/support/WindowDriver.h"
 #include "window/fmZentrel.h"
 
 namespace testsupport {

@@ -15,8 +15,8 @@
 
 #include "classlib/Application.h"
 #include "classlib/TreeList.h"
-#include "tests/ClasslibSupport.h"
-#include "tests/OwnDesktop.h"
+#include "tests/support/ClasslibSupport.h"
+#include "tests/support/OwnDesktop.h"
 
 namespace windriver {
 

@@ -1,4 +1,4 @@
-#include "tests/NotifyFixture.h"
+#include "tests/support/NotifyFixture.h"
 
 #include <commctrl.h>
 

@@ -12,7 +12,7 @@
 
 #include "classlib/Com.h"
 #include "host/VUriro_TLB.h"
-#include "tests/TestHostSinks.h"
+#include "tests/support/Sinks.h"
 
 namespace testsupport {
 

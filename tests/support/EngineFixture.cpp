@@ -1,7 +1,7 @@
-#include "tests/EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 
 #include "classlib/IniFile.h"
-#include "tests/OwnDesktop.h"
+#include "tests/support/OwnDesktop.h"
 
 using namespace classlib;
 using namespace vuriro;
