@@ -8,9 +8,12 @@
 
 #include "classlib/Actions.h"
 #include "classlib/TreeList.h"
+#include "tests/support/WindowDriver.h"
 
 using namespace classlib;
 using namespace vuriro;
+using windriver::Drag;
+using windriver::Middle;
 
 namespace notifytest {
 
@@ -85,24 +88,6 @@ void EmptyFolder(const std::string& folder) {
   } while (FindNextFileA(search, &found));
   FindClose(search);
 }
-
-// Press at `from`, move past the drag distance, move to `to` in another window, release there.
-// The mouse goes where a real one would: to the window that captured it, else to the one under it.
-void Drag(HWND fromWindow, POINT from, HWND toWindow, POINT to) {
-  auto send = [](HWND window, UINT message, POINT p, WPARAM keys) {
-    HWND target = GetCapture() ? GetCapture() : window;
-    MapWindowPoints(window, target, &p, 1);
-    SendMessageA(target, message, keys, MAKELPARAM(static_cast<short>(p.x), static_cast<short>(p.y)));
-  };
-  send(fromWindow, WM_LBUTTONDOWN, from, MK_LBUTTON);
-  send(fromWindow, WM_MOUSEMOVE, POINT{from.x + 12, from.y + 3}, MK_LBUTTON);
-  POINT there = to;
-  MapWindowPoints(toWindow, fromWindow, &there, 1);
-  send(fromWindow, WM_MOUSEMOVE, there, MK_LBUTTON);
-  send(fromWindow, WM_LBUTTONUP, there, 0);
-}
-
-POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,7 +20,6 @@
 #include "tests/support/OwnDesktop.h"
 
 namespace windriver {
-
 
 // A point in the client coordinates of a window.
 struct Spot {
@@ -35,35 +35,105 @@ inline POINT Map(HWND from, HWND to, POINT p) {
 }
 
 // The mouse goes to the window that captured it, else to the one under it.
-inline void SendMouse(Spot s, UINT msg, WPARAM keys) {
-  const HWND target = GetCapture() ? GetCapture() : s.window;
-  SendMessageA(target, msg, keys, At(Map(s.window, target, s.at)));
+inline void SendMouse(HWND window, UINT msg, POINT p, WPARAM keys) {
+  const HWND target = GetCapture() ? GetCapture() : window;
+  SendMessageA(target, msg, keys, At(Map(window, target, p)));
+}
+inline void SendMouse(Spot s, UINT msg, WPARAM keys) { SendMouse(s.window, msg, s.at, keys); }
+
+inline void Click(HWND window, POINT p) {
+  SendMouse(window, WM_LBUTTONDOWN, p, MK_LBUTTON);
+  SendMouse(window, WM_LBUTTONUP, p, 0);
+}
+inline void Click(Spot s) { Click(s.window, s.at); }
+
+inline void RightClick(HWND window, POINT p) {
+  SendMouse(window, WM_RBUTTONDOWN, p, MK_RBUTTON);
+  SendMouse(window, WM_RBUTTONUP, p, 0);
+}
+inline void RightClick(Spot s) { RightClick(s.window, s.at); }
+
+inline void DoubleClick(HWND window, POINT p) {
+  Click(window, p);
+  SendMouse(window, WM_LBUTTONDBLCLK, p, MK_LBUTTON);
+  SendMouse(window, WM_LBUTTONUP, p, 0);
 }
 
-inline void Click(Spot s) {
-  SendMouse(s, WM_LBUTTONDOWN, MK_LBUTTON);
-  SendMouse(s, WM_LBUTTONUP, 0);
+// Press at `from`, move past the drag distance, move to `to` in another window, release there.
+inline void Drag(HWND fromWindow, POINT from, HWND toWindow, POINT to) {
+  SendMouse(fromWindow, WM_LBUTTONDOWN, from, MK_LBUTTON);
+  SendMouse(fromWindow, WM_MOUSEMOVE, POINT{from.x + 12, from.y + 3}, MK_LBUTTON);
+  const POINT there = Map(toWindow, fromWindow, to);
+  SendMouse(fromWindow, WM_MOUSEMOVE, there, MK_LBUTTON);
+  SendMouse(fromWindow, WM_LBUTTONUP, there, 0);
 }
+inline void Drag(Spot from, Spot to) { Drag(from.window, from.at, to.window, to.at); }
 
-inline void RightClick(Spot s) {
-  SendMouse(s, WM_RBUTTONDOWN, MK_RBUTTON);
-  SendMouse(s, WM_RBUTTONUP, 0);
-}
+inline POINT Middle(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-// Press, move past the drag distance, move over the target, release there.
-inline void Drag(Spot from, Spot to) {
-  SendMouse(from, WM_LBUTTONDOWN, MK_LBUTTON);
-  SendMouse({from.window, {from.at.x + 12, from.at.y + 3}}, WM_MOUSEMOVE, MK_LBUTTON);
-  const Spot there{from.window, Map(to.window, from.window, to.at)};
-  SendMouse(there, WM_MOUSEMOVE, MK_LBUTTON);
-  SendMouse(there, WM_LBUTTONUP, 0);
+inline POINT ClientMiddle(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  return Middle(r);
 }
 
 // The middle of a window's client area.
-inline Spot Middle(HWND window) {
+inline Spot Middle(HWND window) { return {window, ClientMiddle(window)}; }
+
+// The middle of a cell of a list view, in its client coordinates.
+inline POINT CellPoint(HWND view, int row, int column) {
   RECT r{};
-  GetClientRect(window, &r);
-  return {window, {r.right / 2, r.bottom / 2}};
+  r.left = LVIR_BOUNDS;
+  SendMessageA(view, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  int x = r.left;
+  for (int c = 0; c < column; ++c) x += static_cast<int>(SendMessageA(view, LVM_GETCOLUMNWIDTH, c, 0));
+  return {x + static_cast<int>(SendMessageA(view, LVM_GETCOLUMNWIDTH, column, 0)) / 2, (r.top + r.bottom) / 2};
+}
+
+// A point of a list view below its last row (the list must have room for it).
+inline POINT BelowLastRow(HWND view) {
+  const int count = static_cast<int>(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  SendMessageA(view, LVM_GETITEMRECT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(&r));
+  return {20, r.bottom + (r.bottom - r.top) * 2};
+}
+
+// The middle of a tree view item's text.
+inline POINT TreeItemPoint(HWND view, HTREEITEM item) {
+  RECT r{};
+  std::memcpy(&r, &item, sizeof item);  // TVM_GETITEMRECT takes the item in the rectangle
+  SendMessageA(view, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+  return Middle(r);
+}
+
+inline std::string TreeItemText(HWND view, HTREEITEM item) {
+  char buffer[256] = {};
+  TVITEMA it{};
+  it.mask = TVIF_TEXT;
+  it.hItem = item;
+  it.pszText = buffer;
+  it.cchTextMax = sizeof buffer;
+  SendMessageA(view, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  return buffer;
+}
+
+// The tree view item reached by following the texts from the top level down; none when absent.
+inline HTREEITEM FindTreeItem(HWND view, std::initializer_list<const char*> path) {
+  HTREEITEM item = nullptr;
+  UINT first = TVGN_ROOT;
+  for (const char* text : path) {
+    HTREEITEM candidate = reinterpret_cast<HTREEITEM>(
+        SendMessageA(view, TVM_GETNEXTITEM, first, reinterpret_cast<LPARAM>(item)));
+    for (; candidate; candidate = reinterpret_cast<HTREEITEM>(
+                          SendMessageA(view, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(candidate)))) {
+      if (TreeItemText(view, candidate) == text) break;
+    }
+    if (!candidate) return nullptr;
+    item = candidate;
+    first = TVGN_CHILD;
+  }
+  return item;
 }
 
 // The tree view's item that shows a node: found by the node's path from the top.
@@ -85,19 +155,8 @@ inline HTREEITEM TreeItem(HWND view, const classlib::TreeListNode& node) {
 // tree, the middle of the item's text.
 inline Spot RowSpot(classlib::TreeList& list, const classlib::TreeListNode& row, int column = 0) {
   const HWND view = list.ViewWindow();
-  RECT r{};
-  if (list.Presentation() == classlib::TreeListPresentation::Tree) {
-    const HTREEITEM item = TreeItem(view, row);
-    std::memcpy(&r, &item, sizeof item);  // TVM_GETITEMRECT takes the item in the rectangle
-    SendMessageA(view, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
-    return {view, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}};
-  }
-  r.left = LVIR_BOUNDS;
-  SendMessageA(view, LVM_GETITEMRECT, static_cast<WPARAM>(row.Index()), reinterpret_cast<LPARAM>(&r));
-  int x = r.left;
-  for (int c = 0; c < column; ++c) x += static_cast<int>(SendMessageA(view, LVM_GETCOLUMNWIDTH, c, 0));
-  const int width = static_cast<int>(SendMessageA(view, LVM_GETCOLUMNWIDTH, column, 0));
-  return {view, {x + width / 2, (r.top + r.bottom) / 2}};
+  if (list.Presentation() == classlib::TreeListPresentation::Tree) return {view, TreeItemPoint(view, TreeItem(view, row))};
+  return {view, CellPoint(view, row.Index(), column)};
 }
 
 // A point of the list's view below its last row (the view must be tall enough).
