@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/ClasslibSupport.h"
+#include "tests/support/RunListFileBuilder.h"
 #include "tests/support/Sinks.h"
 #include "tests/support/WindowFixture.h"
 
@@ -27,6 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+using testsupport::Profile;
+using testsupport::Section;
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -47,14 +50,6 @@ Lines SplitAtZeros(const std::vector<char>& buffer, DWORD length) {
     at += static_cast<DWORD>(parts.back().size()) + 1;
   }
   return parts;
-}
-
-// The value as GetPrivateProfileStringA gives it; "<none>" when the key is not there.
-std::string Profile(const std::string& file, const std::string& section, const std::string& key) {
-  std::vector<char> buffer(4096);
-  GetPrivateProfileStringA(section.c_str(), key.c_str(), "<none>", buffer.data(),
-                           static_cast<DWORD>(buffer.size()), file.c_str());
-  return buffer.data();
 }
 
 // The file's section names, sorted: their order carries no meaning.
@@ -86,11 +81,6 @@ Lines ItemLines(const std::string& unit, const std::string& proc, int count, int
           "Result=" + std::to_string(result)};
 }
 
-std::string Section(const std::string& name, const Lines& lines) {
-  std::string text = "[" + name + "]\r\n";
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // "Unit|Proc|Count|Errors|Warnings|TestID", or "none".
 std::string Describe(const TProcToRun* item) {

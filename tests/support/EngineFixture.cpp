@@ -2,6 +2,7 @@
 
 #include "classlib/IniFile.h"
 #include "tests/support/OwnDesktop.h"
+#include "tests/support/RunListFileBuilder.h"
 
 using namespace classlib;
 using namespace vuriro;
@@ -145,19 +146,16 @@ void HostedWindowTest::SetUnits(const std::vector<std::pair<std::wstring, std::v
 
 void HostedWindowTest::LoadRunList(const std::vector<RunItemSpec>& items, const std::string& startProc,
                              const std::string& endProc, const std::string& startUnit, const std::string& endUnit) {
-  IniFile ini("C:\\no such folder\\run list.ZRL");
-  ini.WriteString("StartProc", "Unit", startUnit);
-  ini.WriteString("StartProc", "Proc", startProc);
-  ini.WriteString("EndProc", "Unit", endUnit);
-  ini.WriteString("EndProc", "Proc", endProc);
-  ini.WriteInteger("Zentrel", "ListCount1", static_cast<int32_t>(items.size()));
-  for (size_t i = 0; i < items.size(); ++i) {
-    const std::string section = "Proc" + std::to_string(i);
-    ini.WriteString(section, "Unit", items[i].unitName);
-    ini.WriteString(section, "Proc", items[i].procName);
-    ini.WriteInteger(section, "Count", items[i].count);
-    ini.WriteInteger(section, "Result", items[i].testID);
+  testsupport::RunListContent content{.start = testsupport::StoredRoutine{startUnit, startProc},
+                                      .end = testsupport::StoredRoutine{endUnit, endProc}};
+  for (const RunItemSpec& item : items) {
+    content.items.push_back({.unit = item.unitName,
+                             .proc = item.procName,
+                             .count = std::to_string(item.count),
+                             .result = std::to_string(item.testID)});
   }
+  IniFile ini("C:\\no such folder\\run list.ZRL");
+  testsupport::FillRunList(ini, content);
   form->LoadFromIni(ini);
 }
 

@@ -8,6 +8,7 @@
 
 #include "classlib/Actions.h"
 #include "classlib/TreeList.h"
+#include "tests/support/RunListFileBuilder.h"
 #include "tests/support/WindowDriver.h"
 
 using namespace classlib;
@@ -58,17 +59,8 @@ void RaiseContainer() {
   Application::ProcessMessages();
 }
 
-void WriteKey(const std::string& file, const std::string& section, const char* key, const std::string& value) {
-  ASSERT_TRUE(WritePrivateProfileStringA(section.c_str(), key, value.c_str(), file.c_str())) << file;
-}
-
-void WriteItem(const std::string& file, const std::string& section, const StoredItem& item) {
-  WriteKey(file, section, "Unit", item.unit);
-  WriteKey(file, section, "Proc", item.proc);
-  WriteKey(file, section, "Count", item.count);
-  WriteKey(file, section, "Errors", item.errors);
-  WriteKey(file, section, "Warnings", item.warnings);
-  WriteKey(file, section, "Result", item.testId);
+testsupport::StoredRoutine Stored(const StoredItem& item) {
+  return {item.unit, item.proc, item.count, item.errors, item.warnings, item.testId};
 }
 
 // Removes everything below the folder, which stays.
@@ -98,24 +90,12 @@ const std::vector<GUID>& NotificationIds() {
 }
 
 void WriteStoredList(const std::string& file, const StoredList& list) {
-  DeleteFileA(file.c_str());
-  if (list.start) WriteItem(file, "StartProc", *list.start);
-  if (list.end) WriteItem(file, "EndProc", *list.end);
-  WriteKey(file, "Zentrel", "ListCount1", std::to_string(list.items.size()));
-  for (size_t i = 0; i < list.items.size(); ++i) WriteItem(file, "Proc" + std::to_string(i), list.items[i]);
-  if (list.listCount2) WriteKey(file, "Zentrel", "ListCount2", *list.listCount2);
-  for (size_t i = 0; i < list.results.size(); ++i) {
-    if (list.results[i]) WriteKey(file, "Results" + std::to_string(i), "RunResult", *list.results[i]);
-  }
+  testsupport::RunListContent content{.listCount2 = list.listCount2, .results = list.results};
+  if (list.start) content.start = Stored(*list.start);
+  if (list.end) content.end = Stored(*list.end);
+  for (const StoredItem& item : list.items) content.items.push_back(Stored(item));
+  ASSERT_EQ(std::vector<std::string>{}, testsupport::WriteProfile(file, content)) << file;
 }
-
-std::string Profile(const std::string& file, const std::string& section, const std::string& key) {
-  char value[256] = {};
-  GetPrivateProfileStringA(section.c_str(), key.c_str(), "<none>", value, sizeof value, file.c_str());
-  return value;
-}
-
-bool FileExists(const std::string& file) { return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::vector<std::wstring> UnitLines(std::initializer_list<Routine> routines) {
   std::vector<std::wstring> lines;

@@ -18,6 +18,7 @@
 #include "host/VUriro_TLB.h"
 #include "plugin/ZentrelPlugIn.h"
 #include "testhost/Host.h"
+#include "tests/support/RunListFileBuilder.h"
 #include "tests/support/OwnDesktop.h"
 
 namespace classlib {
@@ -54,9 +55,8 @@ struct StoredList {
 
 void WriteStoredList(const std::string& file, const StoredList& list);
 
-// A key as the private-profile functions read it; "<none>" when it is missing.
-std::string Profile(const std::string& file, const std::string& section, const std::string& key);
-bool FileExists(const std::string& file);
+using testsupport::FileExists;
+using testsupport::Profile;
 
 // A routine of a unit in the project's first syntax, logging that many errors and warnings.
 struct Routine {

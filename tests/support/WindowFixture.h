@@ -23,6 +23,7 @@
 #include "classlib/TreeList.h"
 #include "testhost/Host.h"
 #include "tests/support/DockFormFixture.h"
+#include "tests/support/RunListFileBuilder.h"
 #include "tests/support/WindowDriver.h"
 #include "window/fmZentrel.h"
 
@@ -54,6 +55,23 @@ struct RunListFile {
   std::optional<FileItem> start = std::nullopt;
   std::optional<FileItem> end = std::nullopt;
 };
+
+inline StoredRoutine Stored(const FileItem& item) {
+  return {item.unit,
+          item.proc,
+          std::to_string(item.count),
+          std::to_string(item.errors),
+          std::to_string(item.warnings),
+          std::to_string(item.result)};
+}
+
+inline RunListContent Content(const RunListFile& file) {
+  RunListContent content;
+  if (file.start) content.start = Stored(*file.start);
+  if (file.end) content.end = Stored(*file.end);
+  for (const FileItem& item : file.items) content.items.push_back(Stored(item));
+  return content;
+}
 
 }  // namespace testsupport
 
@@ -136,14 +154,7 @@ class WindowTest : public ::testing::Test {
   std::string WriteRunListFile(const testsupport::RunListFile& content) {
     const std::string name = TempFile(".ZRL");
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    auto section = [&](const std::string& title, const testsupport::FileItem& item) {
-      out << "[" << title << "]\r\nUnit=" << item.unit << "\r\nProc=" << item.proc << "\r\nCount=" << item.count
-          << "\r\nErrors=" << item.errors << "\r\nWarnings=" << item.warnings << "\r\nResult=" << item.result << "\r\n";
-    };
-    if (content.start) section("StartProc", *content.start);
-    if (content.end) section("EndProc", *content.end);
-    out << "[Zentrel]\r\nListCount1=" << content.items.size() << "\r\n";
-    for (size_t i = 0; i < content.items.size(); ++i) section("Proc" + std::to_string(i), content.items[i]);
+    out << testsupport::RunListBytes(testsupport::Content(content));
     return name;
   }
 
