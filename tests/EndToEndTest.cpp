@@ -21,6 +21,7 @@
 #include "testhost/PlugInLibrary.h"
 #include "tests/support/OwnDesktop.h"
 #include "tests/support/Sinks.h"
+#include "tests/support/TestStartSink.h"
 
 using classlib::ComPtr;
 using classlib::ToAnsi;
@@ -155,19 +156,6 @@ const Syntax Syntaxes[] = {
 
 void PrintTo(const Syntax& syntax, std::ostream* out) { *out << "language " << syntax.language; }
 
-// What the host's runner had on the panel when a test started, inside IPTRunner.Run.
-class Observer : public testsinks::Sink {
- public:
-  Observer(testsinks::Events& events, std::function<void()> onStart) : Sink(events), onStart_(std::move(onStart)) {}
-  HRESULT STDMETHODCALLTYPE TestStarted(BSTR name) override {
-    onStart_();
-    return Sink::TestStarted(name);
-  }
-
- private:
-  std::function<void()> onStart_;
-};
-
 const std::vector<std::string> ProjectTree = {"Fixtures#4[Setup#5,TearDown#5]", "Shop#4[Browse#5,Pay#5,Refund#5]"};
 
 class EndToEnd : public ::testing::Test {
@@ -198,6 +186,7 @@ class EndToEnd : public ::testing::Test {
   void TearDown() override {
     if (observer) {
       host.Manager()->UnregisterSink(vuriro::IID_IPTTestEvents, observer->Unknown());
+      EXPECT_EQ(std::vector<std::string>{}, observer->raised) << "what escaped the observer";
       observer = nullptr;
     }
     if (form) {
@@ -259,7 +248,8 @@ class EndToEnd : public ::testing::Test {
   HWND containerWindow = nullptr;
   testhost::PanelControls panel;
   testsinks::Events events;
-  ComPtr<Observer> observer;
+  // What the host's runner had on the panel when a test started, inside IPTRunner.Run.
+  ComPtr<testsupport::TestStartSink> observer;
   Folder folder;
 };
 
@@ -302,7 +292,7 @@ TEST_P(Road, OpenRunCloseReopen) {
 
   // Inside every run of a wrapper: how far the bar stands and which row shows as running.
   std::vector<std::string> duringRuns;
-  observer = ComPtr<Observer>(new Observer(events, [&] {
+  observer = ComPtr<testsupport::TestStartSink>(new testsupport::TestStartSink(events, [&] {
     std::string seen = std::to_string(testhost::ProgressPosition(panel.progressBar)) + "/" +
                        std::to_string(testhost::ProgressMaximum(panel.progressBar));
     for (int image : Images(panel.runList)) seen += " " + std::to_string(image);

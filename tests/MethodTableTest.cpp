@@ -103,14 +103,14 @@ TEST_F(MethodTableTest, EveryPositionDoesWhatItsDescriptionSays) {
   // Test notifications 7 started and 8 ended, log notifications 7 warning and 8 error: given
   // while the host runs the item, after its own start, they make a result row of their own.
   const Table test(unknown, TestEventsId), log(unknown, LogEventsId);
-  probe.started = [&] {
+  probe->onStarted = [&] {
     EXPECT_EQ(S_OK, test.Call(7, Bstr(L"Inner").Get()));
     EXPECT_EQ(S_OK, log.Call(8));
     EXPECT_EQ(S_OK, log.Call(8));
     EXPECT_EQ(S_OK, log.Call(7));
     EXPECT_EQ(S_OK, test.Call(8));
   };
-  Register(vuriro::IID_IPTTestEvents, &probe);
+  Register(vuriro::IID_IPTTestEvents, probe->Unknown());
   Run();
   EXPECT_EQ((std::vector<std::string>{"Clean: Failed", "Clean: Failed"}), Results());
   EXPECT_EQ(2, Item(0).Errors);

@@ -379,7 +379,7 @@ TEST_F(ProjectNotificationsTest, PositionsFiveAndSixChangeNothing) {
 // test belong to an item that has gone with its row, never to one read anew.
 TEST_F(ProjectNotificationsTest, AProjectNotificationDuringATestLeavesItsCountsToNoOtherItem) {
   AddUnit(L"Orders", UnitLines({{L"Breaks", 2, 3}, {L"Clean"}}));
-  Register(IID_IPTTestEvents, &probe);
+  Register(IID_IPTTestEvents, probe->Unknown());
   const std::pair<const char*, HRESULT (STDMETHODCALLTYPE IPTProjectEvents::*)()> notifications[] = {
       {"opened", &IPTProjectEvents::ProjectOpened},
       {"closing", &IPTProjectEvents::ProjectClosing},
@@ -389,7 +389,7 @@ TEST_F(ProjectNotificationsTest, AProjectNotificationDuringATestLeavesItsCountsT
     SCOPED_TRACE(what);
     Open({.items = {{"Orders", "Breaks"}, {"Orders", "Clean"}}});
     bool first = true;
-    probe.started = [&, notification = notification] {
+    probe->onStarted = [&, notification = notification] {
       if (std::exchange(first, false)) {
         EXPECT_EQ(S_OK, (ProjectEvents()->*notification)());
       }
@@ -402,7 +402,7 @@ TEST_F(ProjectNotificationsTest, AProjectNotificationDuringATestLeavesItsCountsT
       EXPECT_EQ(0, Item(row).TestID) << Item(row).ProcName;
     }
     EXPECT_TRUE(escaped.empty());
-    probe.started = nullptr;
+    probe->onStarted = nullptr;
   }
 }
 

@@ -20,6 +20,7 @@
 #include "tests/support/ClasslibSupport.h"
 #include "tests/support/RunListFileBuilder.h"
 #include "tests/support/Sinks.h"
+#include "tests/support/WindowHelpers.h"
 #include "tests/support/WindowFixture.h"
 
 using namespace classlib;
@@ -92,37 +93,12 @@ std::string Describe(const TProcToRun* item) {
 
 // Plays the plug-in object's part in a run: hands each test's counts to the window when the
 // host reports its end, and lets a test act while a test of the run is going.
-class RunReporter : public testsinks::Sink {
+class RunReporter : public testsupport::CheckedTestStartSink {
  public:
-  RunReporter(testsinks::Events& events, TfrmZentrel& form) : Sink(events), form_(form) {}
-  std::function<void()> whileTesting;
-
-  HRESULT STDMETHODCALLTYPE TestStarted(BSTR name) override {
-    errors_ = warnings_ = 0;
-    try {
-      if (whileTesting) whileTesting();
-    } catch (...) {
-      ADD_FAILURE() << "an exception came out of the window during a test";
-    }
-    return Sink::TestStarted(name);
+  RunReporter(testsinks::Events& events, TfrmZentrel& form) : CheckedTestStartSink(events) {
+    handOver = testsupport::HandOverTo(form);
   }
-  HRESULT STDMETHODCALLTYPE ErrorAdded() override {
-    ++errors_;
-    return Sink::ErrorAdded();
-  }
-  HRESULT STDMETHODCALLTYPE WarningAdded() override {
-    ++warnings_;
-    return Sink::WarningAdded();
-  }
-  HRESULT STDMETHODCALLTYPE TestEnded() override {
-    form_.TestFinished("", errors_, warnings_);
-    return Sink::TestEnded();
-  }
-
- private:
-  TfrmZentrel& form_;
-  int errors_ = 0;
-  int warnings_ = 0;
+  std::function<void()>& whileTesting = onStarted;
 };
 
 class RunListFileTest : public WindowTest {

@@ -55,12 +55,12 @@ TEST_F(TestNotificationsTest, EachTestEndGivesTheItemBeingRunItsCountsAndAResult
 TEST_F(TestNotificationsTest, TwoTestEndsInARowHandOverTheSameCountsTwice) {
   OpenList({"Breaks", "Clean"});
   bool again = true;
-  probe.ended = [&] {
+  probe->onEnded = [&] {
     if (std::exchange(again, false)) {
       EXPECT_EQ(S_OK, TestEvents()->TestEnded());
     }
   };
-  Register(IID_IPTTestEvents, &probe);
+  Register(IID_IPTTestEvents, probe->Unknown());
   Run();
   EXPECT_EQ((std::vector<std::string>{"Breaks: Failed", "Breaks: Failed", "Clean: Passed"}), Results());
   EXPECT_EQ((std::vector<int>{0, 0, 1}), ResultPositions());
@@ -79,13 +79,13 @@ TEST_F(TestNotificationsTest, ErrorsAndWarningsBeforeATestStartAreClearedByIt) {
 TEST_F(TestNotificationsTest, ErrorsAfterATestEndAreHandedOverOnlyByAnotherEnd) {
   OpenList({"Warns", "Clean"});
   int ends = 0;
-  probe.ended = [&] {
+  probe->onEnded = [&] {
     if (++ends != 1) return;
     EXPECT_EQ(S_OK, LogEvents()->ErrorAdded());
     EXPECT_EQ(std::vector<std::string>{"Warns: Passed with Warnings"}, Results());
     EXPECT_EQ(S_OK, TestEvents()->TestEnded());
   };
-  Register(IID_IPTTestEvents, &probe);
+  Register(IID_IPTTestEvents, probe->Unknown());
   Run();
   EXPECT_EQ((std::vector<std::string>{"Warns: Passed with Warnings", "Warns: Failed", "Clean: Passed"}), Results());
   EXPECT_EQ((std::pair<int32_t, int32_t>{1, 3}), Counts(0));
@@ -96,8 +96,8 @@ TEST_F(TestNotificationsTest, ErrorsAfterATestEndAreHandedOverOnlyByAnotherEnd) 
 // what came while it had no window.
 TEST_F(TestNotificationsTest, WithoutAStartTheCountsSinceCreationAreHandedOver) {
   MakePlugIn({IID_IPTProjectEvents, IID_IPTUnitEvents, IID_IPTLogEvents}, true);
-  probe.ended = [&] { EXPECT_EQ(S_OK, TestEvents()->TestEnded()); };
-  Register(IID_IPTTestEvents, &probe);
+  probe->onEnded = [&] { EXPECT_EQ(S_OK, TestEvents()->TestEnded()); };
+  Register(IID_IPTTestEvents, probe->Unknown());
 
   OpenList({"Clean"});
   Run();
@@ -117,7 +117,7 @@ TEST_F(TestNotificationsTest, WithoutAStartTheCountsSinceCreationAreHandedOver) 
 
 TEST_F(TestNotificationsTest, IgnoredPositionsAndLateBoundCallsDuringATestCountNothing) {
   OpenList({"Clean"});
-  probe.started = [&] {
+  probe->onStarted = [&] {
     IPTTestEvents& test = *TestEvents();
     for (LONG word : {0L, 1L, -1L, LONG_MAX}) {
       EXPECT_EQ(S_OK, test.Position3());
@@ -140,7 +140,7 @@ TEST_F(TestNotificationsTest, IgnoredPositionsAndLateBoundCallsDuringATestCountN
       EXPECT_TRUE(FAILED(dispatch.Invoke(member, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr)));
     }
   };
-  Register(IID_IPTTestEvents, &probe);
+  Register(IID_IPTTestEvents, probe->Unknown());
   Run();
   EXPECT_EQ(std::vector<std::string>{"Clean: Passed"}, Results());
   EXPECT_EQ((std::pair<int32_t, int32_t>{0, 0}), Counts(0));
@@ -195,12 +195,12 @@ namespace {
 TEST_F(TestNotificationsTest, AWindowFreedDuringItsRunIsFreedOnlyOnceTheRunHasEnded) {
   OpenList({"Clean", "Breaks", "Warns"});
   bool freed = false;
-  probe.started = [&] {
+  probe->onStarted = [&] {
     if (!std::exchange(freed, true)) {
       EXPECT_EQ(S_OK, object->DockForm()->DestroyForm());
     }
   };
-  Register(IID_IPTTestEvents, &probe);
+  Register(IID_IPTTestEvents, probe->Unknown());
   auto references = [&] {
     object->AddRef();
     return object->Release();

@@ -6,6 +6,7 @@
 #include "classlib/IniFile.h"
 #include "tests/support/Sinks.h"
 #include "tests/support/WindowFixture.h"
+#include "tests/support/WindowHelpers.h"
 
 using namespace classlib;
 using testsupport::FileItem;
@@ -391,17 +392,7 @@ TEST_F(RunListTest, ADropThatAddsNothingSetsTheModifiedFlagToo) {
 }
 
 // A sink of the host's test notifications that does what a user might do while a test runs.
-class ActingSink : public testsinks::Sink {
- public:
-  ActingSink(testsinks::Events& events, std::function<void()> act) : Sink(events), act_(std::move(act)) {}
-  HRESULT STDMETHODCALLTYPE TestStarted(BSTR testName) override {
-    act_();
-    return Sink::TestStarted(testName);
-  }
-
- private:
-  std::function<void()> act_;
-};
+using ActingSink = testsupport::CheckedTestStartSink;
 
 TEST_F(RunListTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothingButReloadUnitsWorks) {
   host.AddUnit(L"Orders", Routines({L"Login", L"Logout"}));

@@ -5,4 +5,4 @@ zentrel_test(test_engine
   ${CMAKE_CURRENT_LIST_DIR}/RunEngineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DragDropTest.cpp
 )
-target_link_libraries(test_engine PRIVATE zentrel_window zentrel_testsupport zentrel_forms)
+target_link_libraries(test_engine PRIVATE zentrel_testwindow zentrel_forms)

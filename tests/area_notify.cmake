@@ -11,7 +11,7 @@ zentrel_test(test_notify
   ${CMAKE_CURRENT_LIST_DIR}/support/FreedMemoryGuard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MethodTableTest.cpp
 )
-target_link_libraries(test_notify PRIVATE zentrel_plugin zentrel_testsupport zentrel_module_resources)
+target_link_libraries(test_notify PRIVATE zentrel_plugin zentrel_testwindow zentrel_module_resources)
 # Its re-entry tests load zentrel.dll as the host does.
 add_dependencies(test_notify zentrel)
 

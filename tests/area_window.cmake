@@ -5,6 +5,6 @@ zentrel_test(test_window
   ${CMAKE_CURRENT_LIST_DIR}/UnitTreeWindowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelLayoutTest.cpp
 )
-target_link_libraries(test_window PRIVATE zentrel_window zentrel_testsupport zentrel_forms)
+target_link_libraries(test_window PRIVATE zentrel_testwindow zentrel_forms)
 target_sources(test_window PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PanelPictureTest.cpp)
 target_compile_definitions(test_window PRIVATE ZENTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

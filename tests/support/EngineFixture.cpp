@@ -15,7 +15,7 @@ struct Shared {
   testhost::Host host;
   ComPtr<IPTContainer> container;
   std::unique_ptr<testsupport::TestDockForm> dockForm;
-  ComPtr<TestSink> sink{new TestSink};
+  ComPtr<testsupport::TestStartSink> sink{new testsupport::TestStartSink};
 
   Shared() {
     container = host.CreateContainer({.width = 900, .height = 600});
@@ -51,60 +51,7 @@ class SharedEnvironment : public ::testing::Environment {
 
 [[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new SharedEnvironment);
 
-std::string What() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown exception";
-  }
-}
-
 }  // namespace
-
-void TestSink::Reset() {
-  form = nullptr;
-  onStarted = nullptr;
-  onEnded = nullptr;
-  raised.clear();
-}
-
-HRESULT TestSink::Guarded(const std::function<void()>& body) {
-  // Nothing may unwind into the host's call.
-  try {
-    body();
-    return S_OK;
-  } catch (...) {
-    raised.push_back(What());
-    return E_FAIL;
-  }
-}
-
-HRESULT TestSink::TestStarted(BSTR testName) {
-  return Guarded([&] {
-    name_ = ToAnsi(testName);
-    errors_ = warnings_ = 0;
-    if (onStarted) onStarted();
-  });
-}
-
-HRESULT TestSink::TestEnded() {
-  return Guarded([&] {
-    if (onEnded) onEnded();
-    if (form) form->TestFinished(name_, errors_, warnings_);
-  });
-}
-
-HRESULT TestSink::ErrorAdded() {
-  ++errors_;
-  return S_OK;
-}
-
-HRESULT TestSink::WarningAdded() {
-  ++warnings_;
-  return S_OK;
-}
 
 HostedWindowTest::HostedWindowTest()
     : host(Get().host), container(Get().container), dockForm(*Get().dockForm), sink(*Get().sink.Get()) {}
@@ -115,7 +62,6 @@ void HostedWindowTest::SetUp() {
   host.SetLanguage(0);
   host.SetProjectOpen(true);
   for (const std::wstring& unit : host.UnitNames()) host.RemoveUnit(unit);
-  previousCatcher_ = Application::SetExceptionCatcher([this](const std::string& message) { shownErrors.push_back(message); });
   try {
     form = TFormBaseChild::CreateDocked<TfrmZentrel>(&dockForm);
   } catch (const Exception& e) {
@@ -124,7 +70,7 @@ void HostedWindowTest::SetUp() {
   form->Show();
   Pump();
   sink.Reset();
-  sink.form = form.get();
+  sink.handOver = testsupport::HandOverTo(*form);
   host.ClearJournal();
 }
 
@@ -132,7 +78,6 @@ void HostedWindowTest::TearDown() {
   sink.Reset();
   form.reset();
   Pump();
-  Application::SetExceptionCatcher(previousCatcher_);
   // With the window gone nothing of the host is held but what the test itself holds.
   EXPECT_EQ(std::vector<std::string>{}, HeldObjects());
   EXPECT_EQ(std::vector<std::string>{}, host.Violations());
@@ -163,23 +108,6 @@ void HostedWindowTest::ClickRun(bool pump) {
   SendMessageA(form->BitBtn1->Handle(), BM_CLICK, 0, 0);
   if (pump) Pump();
 }
-
-std::vector<std::string> HostedWindowTest::Texts(TreeList& list, int column) {
-  std::vector<std::string> texts;
-  for (int i = 0; i < list.Count(); ++i) texts.push_back(list.Items(i)->Text(column));
-  return texts;
-}
-
-std::vector<int> HostedWindowTest::Images(TreeList& list) {
-  std::vector<int> images;
-  for (int i = 0; i < list.Count(); ++i) {
-    EXPECT_EQ(list.Items(i)->ImageIndex(), list.Items(i)->SelectedIndex()) << list.Name() << " row " << i;
-    images.push_back(list.Items(i)->ImageIndex());
-  }
-  return images;
-}
-
-std::vector<std::string> HostedWindowTest::TreeUnits() const { return Texts(*form->UnitTree, 0); }
 
 std::vector<std::string> HostedWindowTest::HeldObjects() const {
   std::vector<std::string> held;

@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,41 +20,12 @@
 #include "host/VUriro_TLB.h"
 #include "testhost/Host.h"
 #include "tests/support/DockFormFixture.h"
-#include "tests/support/Sinks.h"
+#include "tests/support/ClasslibSupport.h"
+#include "tests/support/TestStartSink.h"
+#include "tests/support/WindowHelpers.h"
 #include "window/fmZentrel.h"
 
 namespace enginetest {
-
-struct SinkEvents {
-  testsinks::Events events;  // what the sink notes of the notifications it does not handle here
-};
-
-// Counts a test's errors and warnings from its start and gives them to the window at its end,
-// as the plug-in object does. Tests hook into the moments while the host runs a wrapper to
-// look at the window then.
-class TestSink : private SinkEvents, public testsinks::Sink {
- public:
-  TestSink() : Sink(events) {}
-
-  TfrmZentrel* form = nullptr;
-  std::function<void()> onStarted;
-  std::function<void()> onEnded;    // before the window hears of the end
-  std::vector<std::string> raised;  // what escaped the window, which the sink answers E_FAIL for
-
-  void Reset();
-
-  HRESULT STDMETHODCALLTYPE TestStarted(BSTR testName) override;
-  HRESULT STDMETHODCALLTYPE TestEnded() override;
-  HRESULT STDMETHODCALLTYPE WarningAdded() override;
-  HRESULT STDMETHODCALLTYPE ErrorAdded() override;
-
- private:
-  HRESULT Guarded(const std::function<void()>& body);
-
-  std::string name_;
-  int32_t errors_ = 0;
-  int32_t warnings_ = 0;
-};
 
 // A run-list row as a run-list file describes it.
 struct RunItemSpec {
@@ -83,10 +53,10 @@ class HostedWindowTest : public ::testing::Test {
   // Application. Without the pump the panel paints only once the test lets it.
   void ClickRun(bool pump = true);
 
-  static std::vector<std::string> Texts(classlib::TreeList& list, int column);
-  static std::vector<int> Images(classlib::TreeList& list);
+  static std::vector<std::string> Texts(classlib::TreeList& list, int column) { return testsupport::Texts(list, column); }
+  static std::vector<int> Images(classlib::TreeList& list) { return testsupport::Images(list); }
   // Names of the unit tree's top-level nodes.
-  std::vector<std::string> TreeUnits() const;
+  std::vector<std::string> TreeUnits() const { return testsupport::TreeUnits(*form); }
   // Host objects that something still holds, beside the manager and the container.
   std::vector<std::string> HeldObjects() const;
   // The journal's entries from `from` on, as text.
@@ -95,15 +65,14 @@ class HostedWindowTest : public ::testing::Test {
   testhost::Host& host;
   classlib::ComPtr<vuriro::IPTContainer>& container;
   testsupport::TestDockForm& dockForm;
-  TestSink& sink;
+  // Hands the host's test reports to the window as the plug-in object does.
+  testsupport::TestStartSink& sink;
   classlib::Owned<TfrmZentrel> form;
-  std::vector<std::string> shownErrors;
+  testsupport::CaughtExceptions caught;
+  std::vector<std::string>& shownErrors = caught.messages;
 
  public:
   HostedWindowTest();
-
- private:
-  classlib::Application::ExceptionCatcher previousCatcher_;
 };
 
 }  // namespace enginetest

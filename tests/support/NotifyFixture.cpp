@@ -59,10 +59,6 @@ void RaiseContainer() {
   Application::ProcessMessages();
 }
 
-testsupport::StoredRoutine Stored(const StoredItem& item) {
-  return {item.unit, item.proc, item.count, item.errors, item.warnings, item.testId};
-}
-
 // Removes everything below the folder, which stays.
 void EmptyFolder(const std::string& folder) {
   WIN32_FIND_DATAA found{};
@@ -90,42 +86,7 @@ const std::vector<GUID>& NotificationIds() {
 }
 
 void WriteStoredList(const std::string& file, const StoredList& list) {
-  testsupport::RunListContent content{.listCount2 = list.listCount2, .results = list.results};
-  if (list.start) content.start = Stored(*list.start);
-  if (list.end) content.end = Stored(*list.end);
-  for (const StoredItem& item : list.items) content.items.push_back(Stored(item));
-  ASSERT_EQ(std::vector<std::string>{}, testsupport::WriteProfile(file, content)) << file;
-}
-
-std::vector<std::wstring> UnitLines(std::initializer_list<Routine> routines) {
-  std::vector<std::wstring> lines;
-  for (const Routine& r : routines) {
-    lines.push_back(L"procedure " + r.name + L";");
-    lines.push_back(L"begin");
-    for (int i = 0; i < r.errors; ++i) lines.push_back(L"  Log.Error('error " + std::to_wstring(i) + L"');");
-    for (int i = 0; i < r.warnings; ++i) lines.push_back(L"  Log.Warning('warning " + std::to_wstring(i) + L"');");
-    lines.push_back(L"end;");
-  }
-  return lines;
-}
-
-HRESULT TestEventsProbe::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IID_IPTTestEvents)) return E_NOINTERFACE;
-  *out = static_cast<IPTTestEvents*>(this);
-  AddRef();
-  return S_OK;
-}
-
-HRESULT TestEventsProbe::TestStarted(BSTR) {
-  if (started) started();
-  return S_OK;
-}
-
-HRESULT TestEventsProbe::TestEnded() {
-  if (ended) ended();
-  return S_OK;
+  ASSERT_EQ(std::vector<std::string>{}, testsupport::WriteProfile(file, list)) << file;
 }
 
 // ---------------------------------------------------------------- fixture ------------------
@@ -152,7 +113,6 @@ void NotifyTest::SetUp() {
   EmptyFolder(folder_);
   SetProjectFile(ProjectFile());
 
-  previousCatcher_ = Application::SetExceptionCatcher([this](const std::string& message) { escaped.push_back(message); });
   MakePlugIn(NotificationIds(), true);
   host.ClearJournal();
 }
@@ -161,8 +121,8 @@ void NotifyTest::TearDown() {
   if (object) object->DockForm()->DestroyForm();
   Unregister();
   object = nullptr;
-  Application::SetExceptionCatcher(previousCatcher_);
   EXPECT_TRUE(Host().Violations().empty());
+  EXPECT_EQ(std::vector<std::string>{}, probe->raised) << "what escaped the probe's hooks";
 }
 
 void NotifyTest::Unregister() {
@@ -256,61 +216,6 @@ void NotifyTest::Run() {
   }
   Pump();
   EXPECT_FALSE(Form().Running());
-}
-
-std::vector<std::string> NotifyTest::Texts(TreeList& list, int column) {
-  std::vector<std::string> texts;
-  for (int i = 0; i < list.Count(); ++i) texts.push_back(list.Items(i)->Text(column));
-  return texts;
-}
-
-std::vector<int> NotifyTest::Images(TreeList& list) {
-  std::vector<int> images;
-  for (int i = 0; i < list.Count(); ++i) {
-    const TreeListNode& row = *list.Items(i);
-    EXPECT_EQ(row.ImageIndex(), row.SelectedIndex()) << "row " << i;
-    images.push_back(row.ImageIndex());
-  }
-  return images;
-}
-
-std::vector<std::string> NotifyTest::Tree() {
-  std::vector<std::string> units;
-  TreeList& tree = *Form().UnitTree;
-  for (int i = 0; i < tree.Count(); ++i) {
-    const TreeListNode& unit = *tree.Items(i);
-    std::string text = unit.Text(0) + "(";
-    for (int r = 0; r < unit.Count(); ++r) text += (r ? "," : "") + unit.Items(r)->Text(0);
-    units.push_back(text + ")");
-  }
-  return units;
-}
-
-std::vector<std::string> NotifyTest::Results() {
-  std::vector<std::string> rows;
-  TreeList& results = *Form().dxTreeList2;
-  for (int i = 0; i < results.Count(); ++i) rows.push_back(results.Items(i)->Text(0) + ": " + results.Items(i)->Text(1));
-  return rows;
-}
-
-std::vector<int> NotifyTest::ResultPositions() {
-  std::vector<int> positions;
-  TreeList& runList = *Form().dxTreeList1;
-  TreeList& results = *Form().dxTreeList2;
-  for (int i = 0; i < results.Count(); ++i) {
-    int position = -1;
-    for (int k = 0; k < runList.Count(); ++k) {
-      if (runList.Items(k)->Data() == results.Items(i)->Data()) position = k;
-    }
-    positions.push_back(position);
-  }
-  return positions;
-}
-
-const TProcToRun& NotifyTest::Item(int row) {
-  TreeListNode* node = Form().dxTreeList1->Items(row);
-  if (!node) throw std::out_of_range("no run-list row " + std::to_string(row));
-  return TfrmZentrel::ItemOf(*node);
 }
 
 void NotifyTest::DragRoutine(int unit, int routine) {

@@ -8,8 +8,6 @@
 
 #include <windows.h>
 
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +16,11 @@
 #include "host/VUriro_TLB.h"
 #include "plugin/ZentrelPlugIn.h"
 #include "testhost/Host.h"
-#include "tests/support/RunListFileBuilder.h"
+#include "tests/support/ClasslibSupport.h"
 #include "tests/support/OwnDesktop.h"
-
-namespace classlib {
-class TreeList;
-}
+#include "tests/support/RunListFileBuilder.h"
+#include "tests/support/TestStartSink.h"
+#include "tests/support/WindowHelpers.h"
 
 namespace notifytest {
 
@@ -34,63 +31,18 @@ inline const std::vector<HRESULT> OneSuccess = {S_OK};
 // the host sent.
 inline bool IsHostCall(const std::string& operation) { return operation.find("Events.") == std::string::npos; }
 
-// A run item as a results file stores it; the values are the file's text.
-struct StoredItem {
-  std::string unit;
-  std::string proc;
-  std::string errors = "0";
-  std::string warnings = "0";
-  std::string count = "1";
-  std::string testId = "0";
-};
-
-// A results file written beforehand with the private-profile functions.
-struct StoredList {
-  std::optional<StoredItem> start = {};
-  std::optional<StoredItem> end = {};
-  std::vector<StoredItem> items = {};
-  std::optional<std::string> listCount2 = {};           // none: no such key
-  std::vector<std::optional<std::string>> results = {};  // "RunResult" of Results0, ...; none: no section
-};
+// A run item as a results file stores it, and the file written beforehand with the
+// private-profile functions.
+using StoredItem = testsupport::StoredRoutine;
+using StoredList = testsupport::RunListContent;
 
 void WriteStoredList(const std::string& file, const StoredList& list);
 
 using testsupport::FileExists;
 using testsupport::Profile;
 
-// A routine of a unit in the project's first syntax, logging that many errors and warnings.
-struct Routine {
-  std::wstring name;
-  int errors = 0;
-  int warnings = 0;
-};
-std::vector<std::wstring> UnitLines(std::initializer_list<Routine> routines);
-
-// One more sink of the host's test notifications, registered after the plug-in object, so that
-// it hears of a test's start and end right after the plug-in: it stands for a host that calls
-// the plug-in again at those moments.
-class TestEventsProbe : public vuriro::IPTTestEvents {
- public:
-  std::function<void()> started;
-  std::function<void()> ended;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-  // The test owns the probe; the count only shows who holds it.
-  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(InterlockedDecrement(&references_)); }
-  HRESULT STDMETHODCALLTYPE Position3() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Position4() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Position5() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Position6() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE TestStarted(BSTR) override;
-  HRESULT STDMETHODCALLTYPE TestEnded() override;
-  HRESULT STDMETHODCALLTYPE Position9() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Position10() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Position11(LONG) override { return S_OK; }
-
- private:
-  LONG references_ = 0;
-};
+using testsupport::Routine;
+using testsupport::UnitLines;
 
 class NotifyTest : public ::testing::Test {
  protected:
@@ -134,18 +86,13 @@ class NotifyTest : public ::testing::Test {
   void Run();
 
   // Rows of the three lists.
-  static std::vector<std::string> Texts(classlib::TreeList& list, int column);
-  // Image numbers of top-level rows; the selected image must be the same.
-  static std::vector<int> Images(classlib::TreeList& list);
-  // "Unit(Routine,Routine)" for each unit node.
-  std::vector<std::string> Tree();
+  static std::vector<std::string> Texts(classlib::TreeList& list, int column) { return testsupport::Texts(list, column); }
+  static std::vector<int> Images(classlib::TreeList& list) { return testsupport::Images(list); }
+  std::vector<std::string> Tree() { return testsupport::Tree(Form()); }
   std::vector<std::string> RunList() { return Texts(*Form().dxTreeList1, 0); }
-  // "Routine: status" for each result row.
-  std::vector<std::string> Results();
-  // The run-list position of each result row's item; -1 for an item that no row of the run list
-  // holds.
-  std::vector<int> ResultPositions();
-  const TProcToRun& Item(int row);
+  std::vector<std::string> Results() { return testsupport::Results(Form()); }
+  std::vector<int> ResultPositions() { return testsupport::ResultPositions(Form()); }
+  const TProcToRun& Item(int row) { return testsupport::Item(Form(), row); }
 
   // Mouse drags as the user makes them: a routine of the unit tree (its unit's and its own
   // position) into the run list, and a run-list row onto another.
@@ -153,8 +100,12 @@ class NotifyTest : public ::testing::Test {
   void DragRunRow(int from, int onto);
 
   classlib::ComPtr<TZentrelPlugIn> object;
-  TestEventsProbe probe;
-  std::vector<std::string> escaped;  // errors that reached the class library's handling
+  // One more sink of the host's test notifications, registered by the test after the plug-in
+  // object, so that it hears of a test's start and end right after the plug-in: it stands for a
+  // host that calls the plug-in again at those moments.
+  classlib::ComPtr<testsupport::TestStartSink> probe{new testsupport::TestStartSink};
+  testsupport::CaughtExceptions caught;
+  std::vector<std::string>& escaped = caught.messages;  // errors that reached the class library's handling
 
  private:
   void Unregister();
@@ -166,7 +117,6 @@ class NotifyTest : public ::testing::Test {
   classlib::ComPtr<vuriro::IPTUnitChangeEvents> unitChangeEvents_;
   classlib::ComPtr<vuriro::IPTTestEvents> testEvents_;
   classlib::ComPtr<vuriro::IPTLogEvents> logEvents_;
-  classlib::Application::ExceptionCatcher previousCatcher_;
 };
 
 // The five notification interfaces, in the order the entry points register them.

@@ -18,9 +18,9 @@ namespace testsupport {
 struct StoredRoutine {
   std::string unit;
   std::string proc;
-  std::string count = "1";
   std::string errors = "0";
   std::string warnings = "0";
+  std::string count = "1";
   std::string result = "0";  // the log record's ID
 };
 

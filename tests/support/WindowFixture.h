@@ -25,6 +25,7 @@
 #include "tests/support/DockFormFixture.h"
 #include "tests/support/RunListFileBuilder.h"
 #include "tests/support/WindowDriver.h"
+#include "tests/support/WindowHelpers.h"
 #include "window/fmZentrel.h"
 
 namespace testsupport {
@@ -57,12 +58,12 @@ struct RunListFile {
 };
 
 inline StoredRoutine Stored(const FileItem& item) {
-  return {item.unit,
-          item.proc,
-          std::to_string(item.count),
-          std::to_string(item.errors),
-          std::to_string(item.warnings),
-          std::to_string(item.result)};
+  return {.unit = item.unit,
+          .proc = item.proc,
+          .errors = std::to_string(item.errors),
+          .warnings = std::to_string(item.warnings),
+          .count = std::to_string(item.count),
+          .result = std::to_string(item.result)};
 }
 
 inline RunListContent Content(const RunListFile& file) {
@@ -81,8 +82,6 @@ class WindowTest : public ::testing::Test {
     HostManager = host.Manager();
     container = testsupport::SharedContainer();
     dockForm = std::make_unique<testsupport::TestDockForm>(container);
-    previousCatcher = classlib::Application::SetExceptionCatcher(
-        [this](const std::string& message) { shownErrors.push_back(message); });
     try {
       form = TFormBaseChild::CreateDocked<TfrmZentrel>(dockForm.get());
     } catch (const classlib::Exception& e) {
@@ -101,7 +100,6 @@ class WindowTest : public ::testing::Test {
       container->Window(&top);
       SetWindowPos(top, nullptr, 0, 0, containerSize->cx, containerSize->cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    classlib::Application::SetExceptionCatcher(previousCatcher);
     HostManager = nullptr;
     for (const std::string& file : files) DeleteFileA(file.c_str());
     EXPECT_EQ(std::vector<std::string>{}, shownErrors) << "messages the user was shown";
@@ -135,9 +133,7 @@ class WindowTest : public ::testing::Test {
 
   // Text of the rows' cells of one column.
   static std::vector<std::string> Texts(classlib::TreeList& list, int column = 0) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < list.Count(); ++i) texts.push_back(list.Items(i)->Text(column));
-    return texts;
+    return testsupport::Texts(list, column);
   }
 
   // A name in the temporary folder for a file of the test; removed after the test.
@@ -168,13 +164,9 @@ class WindowTest : public ::testing::Test {
 
   // Script lines of a unit that holds these routines, in the project's first syntax.
   static std::vector<std::wstring> Routines(std::initializer_list<const wchar_t*> names) {
-    std::vector<std::wstring> lines;
-    for (const wchar_t* name : names) {
-      lines.push_back(std::wstring(L"procedure ") + name + L";");
-      lines.push_back(L"begin");
-      lines.push_back(L"end;");
-    }
-    return lines;
+    std::vector<testsupport::Routine> routines;
+    for (const wchar_t* name : names) routines.push_back({name});
+    return testsupport::UnitLines(routines);
   }
 
   // The project's unit of that name, as the host hands it out.
@@ -204,23 +196,14 @@ class WindowTest : public ::testing::Test {
   }
 
   // The run items the result rows lead to, as run-list positions (-1: not a run-list item).
-  std::vector<int> ResultPositions() {
-    std::vector<int> positions;
-    for (int i = 0; i < form->dxTreeList2->Count(); ++i) {
-      int position = -1;
-      for (int j = 0; j < form->dxTreeList1->Count(); ++j)
-        if (form->dxTreeList2->Items(i)->Data() == form->dxTreeList1->Items(j)->Data()) position = j;
-      positions.push_back(position);
-    }
-    return positions;
-  }
+  std::vector<int> ResultPositions() { return testsupport::ResultPositions(*form); }
 
   testhost::Host host;
   classlib::ComPtr<vuriro::IPTContainer> container;
   std::unique_ptr<testsupport::TestDockForm> dockForm;
   classlib::Owned<TfrmZentrel> form;
-  std::vector<std::string> shownErrors;
-  classlib::Application::ExceptionCatcher previousCatcher;
+  testsupport::CaughtExceptions caught;
+  std::vector<std::string>& shownErrors = caught.messages;
   std::vector<std::string> files;
   std::optional<SIZE> containerSize;
 };
