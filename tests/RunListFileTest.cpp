@@ -196,13 +196,13 @@ class RunListFileTest : public WindowTest {
     state.push_back("end " + Describe(form->EndProc()) + " shown " + form->StaticText2->Caption());
     state.push_back("results " + std::to_string(form->dxTreeList2->Count()));
     state.push_back(std::string("modified ") + (form->Modified() ? "yes" : "no"));
-    for (Action* a : {form->ActRun, form->actDelete, form->actDeleteAll, form->ActSave})
+    for (Action* a : testsupport::RowActions(*form))
       state.push_back(a->Name() + (a->Enabled() ? " enabled" : " disabled"));
     return state;
   }
 
   void ExpectRowActions(bool enabled) const {
-    for (Action* a : {form->ActRun, form->actDelete, form->actDeleteAll, form->ActSave})
+    for (Action* a : testsupport::RowActions(*form))
       EXPECT_EQ(enabled, a->Enabled()) << a->Name();
     for (Action* a : {form->ActReload, form->ActLoad, form->actClearResults}) EXPECT_TRUE(a->Enabled()) << a->Name();
   }

@@ -27,7 +27,7 @@ const RunListFile ThreeRoutines{
 
 class RunListTest : public WindowTest {
  protected:
-  std::vector<Action*> RowActions() { return {form->ActRun, form->actDelete, form->actDeleteAll, form->ActSave}; }
+  std::vector<Action*> RowActions() { return testsupport::RowActions(*form); }
   std::vector<bool> RowActionStates() {
     std::vector<bool> states;
     for (Action* a : RowActions()) states.push_back(a->Enabled());

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -229,13 +228,10 @@ void NotifyTest::DragRoutine(int unit, int routine) {
   item = next(item, TVGN_CHILD);
   for (int i = 0; i < routine; ++i) item = next(item, TVGN_NEXT);
   ASSERT_TRUE(item) << "no routine " << routine << " of unit " << unit;
-  RECT itemRect{};
-  std::memcpy(&itemRect, &item, sizeof item);  // TVM_GETITEMRECT takes the item in the rectangle
-  SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&itemRect));
   const HWND runList = Form().dxTreeList1->ViewWindow();
   RECT client{};
   GetClientRect(runList, &client);
-  Drag(tree, Middle(itemRect), runList, POINT{client.right / 2, client.bottom - 10});
+  Drag(tree, windriver::TreeItemPoint(tree, item), runList, POINT{client.right / 2, client.bottom - 10});
   Pump();
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "classlib/Actions.h"
 #include "classlib/TreeList.h"
 #include "window/fmZentrel.h"
 
@@ -12,6 +13,10 @@ using classlib::TreeListNode;
 
 TestStartSink::HandOver HandOverTo(TfrmZentrel& form) {
   return [&form](const std::string& name, int32_t errors, int32_t warnings) { form.TestFinished(name, errors, warnings); };
+}
+
+std::vector<classlib::Action*> RowActions(TfrmZentrel& form) {
+  return {form.ActRun, form.actDelete, form.actDeleteAll, form.ActSave};
 }
 
 std::vector<std::string> Texts(TreeList& list, int column) {

@@ -10,6 +10,7 @@
 #include "tests/support/TestStartSink.h"
 
 namespace classlib {
+class Action;
 class TreeList;
 }
 class TfrmZentrel;
@@ -29,6 +30,9 @@ class CheckedTestStartSink : public TestStartSink {
     EXPECT_EQ(std::vector<std::string>{}, raised) << "what escaped the window during a test";
   }
 };
+
+// The actions that need rows of the run list: Run, Delete, Delete All, Save.
+std::vector<classlib::Action*> RowActions(TfrmZentrel& form);
 
 // Text of the rows' cells of one column.
 std::vector<std::string> Texts(classlib::TreeList& list, int column = 0);
