@@ -8,5 +8,5 @@ zentrel_test(test_plugin
   ${CMAKE_CURRENT_LIST_DIR}/TypeLibTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafeCallTest.cpp
 )
-target_link_libraries(test_plugin PRIVATE zentrel_testhost zentrel_safecall)
+target_link_libraries(test_plugin PRIVATE zentrel_testsupport zentrel_safecall)
 add_dependencies(test_plugin zentrel)

@@ -14,6 +14,7 @@
 #include "classlib/Com.h"
 #include "host/VUriro_TLB.h"
 #include "tests/support/OwnDesktop.h"
+#include "tests/support/Sinks.h"
 #include "plugin/ZentrelLib_TLB.h"
 #include "testhost/Host.h"
 #include "testhost/PlugInLibrary.h"
@@ -51,13 +52,7 @@ classlib::ComPtr<I> Query(IUnknown* object, const GUID& iid) {
 }
 
 // The description of the thread's error information, none when there is none.
-inline std::optional<std::wstring> TakeErrorDescription() {
-  classlib::ComPtr<IErrorInfo> info;
-  if (GetErrorInfo(0, info.Out()) != S_OK || !info) return std::nullopt;
-  classlib::Bstr description;
-  info->GetDescription(description.Out());
-  return description.Wide();
-}
+inline std::optional<std::wstring> TakeErrorDescription() { return testsinks::TakeErrorInfoDescription(); }
 
 // One call of a table of cases.
 struct NamedCall {

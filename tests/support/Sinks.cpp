@@ -84,12 +84,17 @@ ULONG DockForm::Release() {
   return static_cast<ULONG>(count);
 }
 
-std::string TakeErrorDescription() {
+std::optional<std::wstring> TakeErrorInfoDescription() {
   classlib::ComPtr<IErrorInfo> info;
-  if (GetErrorInfo(0, info.Out()) != S_OK || !info) return "none";
+  if (GetErrorInfo(0, info.Out()) != S_OK || !info) return std::nullopt;
   classlib::Bstr description;
   info->GetDescription(description.Out());
-  return classlib::ToAnsi(description);
+  return description.Wide();
+}
+
+std::string TakeErrorDescription() {
+  const std::optional<std::wstring> description = TakeErrorInfoDescription();
+  return description ? classlib::ToAnsi(*description) : "none";
 }
 
 }  // namespace testsinks

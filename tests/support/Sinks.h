@@ -2,6 +2,7 @@
 // and a dock form that only needs to be counted.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,9 @@ class DockForm : public vuriro::IPTDockForm {
   volatile LONG count_ = 0;
 };
 
-// The description of the thread's error information, taking it off the thread; "none" without.
+// The description of the thread's error information, taking it off the thread; none without.
+std::optional<std::wstring> TakeErrorInfoDescription();
+// The same as text; "none" without.
 std::string TakeErrorDescription();
 
 }  // namespace testsinks
