@@ -1,5 +1,9 @@
 #include "testhost/Core.h"
 
+#include "testhost/Script.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
@@ -146,11 +150,147 @@ void LogTableData::Append(std::vector<classlib::Variant> record) {
   if (current < 0) current = 0;
 }
 
-std::shared_ptr<UnitData> State::FindUnit(const std::wstring& name) const {
-  for (const auto& unit : units) {
+void UnitData::SetLines(std::vector<std::wstring> lines) {
+  lines_ = std::move(lines);
+  namesLanguage_.reset();
+}
+
+void UnitData::AddLine(std::wstring line) {
+  lines_.push_back(std::move(line));
+  namesLanguage_.reset();
+}
+
+void UnitData::DeleteLastLine() {
+  lines_.pop_back();
+  namesLanguage_.reset();
+}
+
+const std::wstring& UnitData::RoutineNames(int language) {
+  if (namesLanguage_ != language) {
+    names_.clear();
+    for (const std::wstring& routine : FindRoutineNames(lines_, language)) {
+      if (!names_.empty()) names_ += L"\r\n";
+      names_ += routine;
+    }
+    namesLanguage_ = language;
+  }
+  return names_;
+}
+
+namespace {
+
+wchar_t AsciiCapital(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+}  // namespace
+
+size_t UnitList::FoldedHash::operator()(const std::wstring& name) const {
+  size_t hash = 2166136261u;
+  for (wchar_t c : name) hash = (hash ^ static_cast<size_t>(AsciiCapital(c))) * 16777619u;
+  return hash;
+}
+
+bool UnitList::FoldedEqual::operator()(const std::wstring& a, const std::wstring& b) const {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](wchar_t x, wchar_t y) { return AsciiCapital(x) == AsciiCapital(y); });
+}
+
+bool UnitList::Ascii(const std::wstring& name) {
+  return std::all_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x80; });
+}
+
+std::shared_ptr<UnitData> UnitList::Find(const std::wstring& name) const {
+  // Names are unique without regard to case, so at most one unit answers.
+  if (Ascii(name)) {
+    if (const auto found = asciiNames_.find(name); found != asciiNames_.end()) return found->second;
+    if (otherNames_ == 0) return nullptr;
+  }
+  for (const auto& unit : units_) {
     if (SameName(unit->name, name)) return unit;
   }
   return nullptr;
+}
+
+void UnitList::Index(const std::shared_ptr<UnitData>& unit) {
+  if (Ascii(unit->name)) {
+    asciiNames_.emplace(unit->name, unit);
+  } else {
+    ++otherNames_;
+  }
+}
+
+void UnitList::Unindex(const UnitData& unit) {
+  if (Ascii(unit.name)) {
+    asciiNames_.erase(unit.name);
+  } else {
+    --otherNames_;
+  }
+}
+
+void UnitList::Add(std::shared_ptr<UnitData> unit) {
+  Index(unit);
+  units_.push_back(std::move(unit));
+}
+
+void UnitList::Remove(const std::shared_ptr<UnitData>& unit) {
+  if (std::find(units_.begin(), units_.end(), unit) == units_.end()) return;
+  Unindex(*unit);
+  std::erase(units_, unit);
+}
+
+void UnitList::Rename(const std::shared_ptr<UnitData>& unit, std::wstring name) {
+  const bool listed = std::find(units_.begin(), units_.end(), unit) != units_.end();
+  if (listed) Unindex(*unit);
+  unit->name = std::move(name);
+  if (listed) Index(unit);
+}
+
+// --------------------------------------------------------------------------- registry -------
+
+size_t IdentityTable::Place(const void* identity) const {
+  // Fibonacci hashing: the product's high bits spread the aligned addresses over the table.
+  const auto bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(identity)) * 2654435769u;
+  return static_cast<size_t>(bits >> shift_);
+}
+
+void IdentityTable::Insert(const void* identity, Object* object) {
+  if ((used_ + 1) * 2 > slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    Reset(old.size());
+    for (const Slot& slot : old) {
+      if (slot.identity) Insert(slot.identity, slot.object);
+    }
+  }
+  for (size_t i = Place(identity);; i = (i + 1) & (slots_.size() - 1)) {
+    if (!slots_[i].identity) {
+      slots_[i] = {identity, object};
+      ++used_;
+      return;
+    }
+    // A freed object's memory may hold a new one.
+    if (slots_[i].identity == identity) {
+      slots_[i].object = object;
+      return;
+    }
+  }
+}
+
+Object* IdentityTable::Find(const void* identity) const {
+  if (slots_.empty()) return nullptr;
+  for (size_t i = Place(identity);; i = (i + 1) & (slots_.size() - 1)) {
+    if (slots_[i].identity == identity) return slots_[i].object;
+    if (!slots_[i].identity) return nullptr;
+  }
+}
+
+void IdentityTable::Reset(size_t objects) {
+  size_t size = 64;
+  shift_ = 32 - 6;
+  while (size < objects * 2) {
+    size *= 2;
+    --shift_;
+  }
+  std::vector<Slot>(size).swap(slots_);
+  used_ = 0;
 }
 
 // ----------------------------------------------------------------------------- core -------
@@ -162,10 +302,35 @@ Core::Core() {
   state.currentTest.columns = {L"IDTest"};
 }
 
-size_t Core::Begin(std::string operation, std::string arguments) {
+size_t Core::TextPairHash::operator()(const std::pair<const char*, const char*>& texts) const {
+  return std::hash<const void*>()(texts.first) * 31 + std::hash<const void*>()(texts.second);
+}
+
+const Operation* Core::OperationOf(const char* interfaceName, const char* method) {
+  const auto key = std::make_pair(interfaceName, method);
+  if (const auto known = operationsByText_.find(key); known != operationsByText_.end()) return known->second;
+  std::string name = method ? std::string(interfaceName) + "." + method : std::string(interfaceName);
+  const bool host = IsHostOperation(name);
+  const auto named = operations_.try_emplace(name, Operation{name, host}).first;
+  operationsByText_.emplace(key, &named->second);
+  return &named->second;
+}
+
+Core::Begun Core::Begin(const char* interfaceName, const char* method, const Arguments& arguments) {
   std::lock_guard lock(mutex_);
-  journal_.push_back({std::move(operation), std::move(arguments), S_OK});
-  return journal_.size() - 1;
+  const Operation* operation = OperationOf(interfaceName, method);
+  Record record{operation, 0, 0, arguments.isWide, S_OK};
+  if (arguments.isWide) {
+    record.start = wideTexts_.size();
+    record.length = arguments.wide.size();
+    wideTexts_ += arguments.wide;
+  } else {
+    record.start = narrowTexts_.size();
+    record.length = arguments.narrow.size();
+    narrowTexts_ += arguments.narrow;
+  }
+  journal_.push_back(record);
+  return {journal_.size() - 1, operation};
 }
 
 void Core::End(size_t entry, HRESULT status) {
@@ -176,12 +341,22 @@ void Core::End(size_t entry, HRESULT status) {
 
 std::vector<JournalEntry> Core::Journal() const {
   std::lock_guard lock(mutex_);
-  return journal_;
+  std::vector<JournalEntry> entries;
+  entries.reserve(journal_.size());
+  for (const Record& r : journal_) {
+    entries.push_back({r.operation->name,
+                       r.wide ? classlib::ToAnsi(wideTexts_.data() + r.start, r.length)
+                              : narrowTexts_.substr(r.start, r.length),
+                       r.status});
+  }
+  return entries;
 }
 
 void Core::ClearJournal() {
   std::lock_guard lock(mutex_);
   journal_.clear();
+  narrowTexts_.clear();
+  wideTexts_.clear();
 }
 
 namespace {
@@ -258,7 +433,13 @@ std::function<void()> Core::TakeReentry(const std::string& operation) {
 void Core::Register(Object* object) {
   std::lock_guard lock(mutex_);
   objects_.push_back(object);
-  byIdentity_[object->Identity()] = object;
+  byIdentity_.Insert(object->Identity(), object);
+}
+
+Object* Core::FindObject(const void* pointer) const {
+  if (!pointer) return nullptr;
+  std::lock_guard lock(mutex_);
+  return byIdentity_.Find(pointer);
 }
 
 void Core::Violation(std::string text) {
@@ -282,11 +463,12 @@ void Core::FreeReleasedObjects() {
     std::lock_guard lock(mutex_);
     std::erase_if(objects_, [&](Object* object) {
       if (!object->Released()) return false;
-      byIdentity_.erase(object->Identity());
       released.push_back(object);
       return true;
     });
     objects_.shrink_to_fit();
+    byIdentity_.Reset(objects_.size());
+    for (Object* object : objects_) byIdentity_.Insert(object->Identity(), object);
   }
   for (Object* object : released) delete object;
 }
@@ -302,7 +484,7 @@ void Core::Disconnect() {
   {
     std::lock_guard lock(mutex_);
     objects.swap(objects_);
-    byIdentity_.clear();
+    byIdentity_.Reset(0);
   }
   for (Object* object : objects) {
     if (object->Released()) {
@@ -359,15 +541,16 @@ HRESULT Object::DoQueryInterface(REFIID riid, void** object, const GUID& own, bo
   return E_NOINTERFACE;
 }
 
-HRESULT Object::Dispatch(std::string operation, std::string arguments, const GUID& iid, bool outsValid,
-                         const std::function<HRESULT()>& body) {
+HRESULT Object::Dispatch(const char* interfaceName, const char* method, const Arguments& arguments, const GUID& iid,
+                         bool outsValid, BodyRef body) {
   if (released_) {
-    core_->Violation("call of " + operation + " on released " + Describe());
+    core_->Violation("call of " + std::string(interfaceName) + "." + method + " on released " + Describe());
     return E_UNEXPECTED;
   }
   if (!core_->Connected()) return RPC_E_DISCONNECTED;
-  if (!IsHostOperation(operation)) core_->Violation("journal entry of an unlisted operation " + operation);
-  const size_t entry = core_->Begin(operation, std::move(arguments));
+  const auto [entry, called] = core_->Begin(interfaceName, method, arguments);
+  const std::string& operation = called->name;
+  if (!called->host) core_->Violation("journal entry of an unlisted operation " + operation);
   // As a host that handles messages inside its calls: the call back comes before the call's own
   // work, and the call then goes on as it would have.
   if (const std::function<void()> reentry = core_->TakeReentry(operation)) reentry();
