@@ -167,11 +167,7 @@ void UnitData::DeleteLastLine() {
 
 const std::wstring& UnitData::RoutineNames(int language) {
   if (namesLanguage_ != language) {
-    names_.clear();
-    for (const std::wstring& routine : FindRoutineNames(lines_, language)) {
-      if (!names_.empty()) names_ += L"\r\n";
-      names_ += routine;
-    }
+    names_ = RoutineNameList(lines_, language);
     namesLanguage_ = language;
   }
   return names_;
@@ -247,9 +243,9 @@ void UnitList::Rename(const std::shared_ptr<UnitData>& unit, std::wstring name) 
 // --------------------------------------------------------------------------- registry -------
 
 size_t IdentityTable::Place(const void* identity) const {
-  // Fibonacci hashing: the product's high bits spread the aligned addresses over the table.
-  const auto bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(identity)) * 2654435769u;
-  return static_cast<size_t>(bits >> shift_);
+  // Objects made one after the other lie close in memory: their slots do too, and a long run of
+  // registrations stays within the cache.
+  return (reinterpret_cast<uintptr_t>(identity) >> 3) & (slots_.size() - 1);
 }
 
 void IdentityTable::Insert(const void* identity, Object* object) {

@@ -44,9 +44,9 @@ bool SameWord(std::wstring_view a, const wchar_t* b, bool caseMatters) {
   return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b, -1, caseMatters ? FALSE : TRUE) == CSTR_EQUAL;
 }
 
-std::vector<Token> Tokenize(const std::wstring& line, int language) {
-  std::vector<Token> tokens;
-  tokens.reserve(8);
+// Fills tokens, whose room is kept from line to line.
+void Tokenize(const std::wstring& line, int language, std::vector<Token>& tokens) {
+  tokens.clear();
   const size_t n = line.size();
   size_t i = 0;
   while (i < n) {
@@ -101,7 +101,6 @@ std::vector<Token> Tokenize(const std::wstring& line, int language) {
       ++i;
     }
   }
-  return tokens;
 }
 
 // The reserved words of each language, in capitals where case does not matter, for a lookup
@@ -113,21 +112,23 @@ class ReservedSet {
       std::wstring key(word);
       if (!caseMatters_) std::transform(key.begin(), key.end(), key.begin(), AsciiCapital);
       longest_ = std::max(longest_, key.size());
-      words_.insert(std::move(key));
+      keys_.push_back(std::move(key));
     }
+    words_.insert(keys_.begin(), keys_.end());
   }
   // Names read from a line are ASCII: their letters compare as capitals.
   bool Contains(std::wstring_view name) const {
-    if (name.size() > longest_) return false;
-    std::wstring key(name);
-    if (!caseMatters_) std::transform(key.begin(), key.end(), key.begin(), AsciiCapital);
-    return words_.count(key) != 0;
+    wchar_t key[32];
+    if (name.size() > longest_ || name.size() > std::size(key)) return false;
+    std::transform(name.begin(), name.end(), key, caseMatters_ ? [](wchar_t c) { return c; } : AsciiCapital);
+    return words_.count(std::wstring_view(key, name.size())) != 0;
   }
 
  private:
   bool caseMatters_;
   size_t longest_ = 0;
-  std::unordered_set<std::wstring> words_;
+  std::vector<std::wstring> keys_;
+  std::unordered_set<std::wstring_view> words_;  // views of keys_
 };
 
 bool SameReserved(std::wstring_view name, int language) {
@@ -159,10 +160,16 @@ class Cursor {
     return false;
   }
 
-  std::optional<std::wstring> Name() {
+  // In place in the line.
+  std::optional<std::wstring_view> NameText() {
     if (i_ >= tokens_.size() || tokens_[i_].kind != TokenKind::Name) return std::nullopt;
     if (SameReserved(tokens_[i_].text, language_)) return std::nullopt;
-    return std::wstring(tokens_[i_++].text);
+    return tokens_[i_++].text;
+  }
+
+  std::optional<std::wstring> Name() {
+    const auto name = NameText();
+    return name ? std::optional<std::wstring>(*name) : std::nullopt;
   }
 
   std::optional<int> Number() {
@@ -225,7 +232,7 @@ bool StartsWithWord(const std::wstring& line, const wchar_t* word, bool caseMatt
 }
 
 struct Header {
-  std::wstring name;
+  std::wstring_view name;  // in the line
   bool opened;  // the body begins on the next line
 };
 
@@ -234,7 +241,7 @@ struct Header {
 std::optional<Header> ReadHeader(const std::vector<Token>& tokens, int language) {
   Cursor c(tokens, language);
   if (!c.Word(HeaderWord(language))) return std::nullopt;
-  const auto name = c.Name();
+  const auto name = c.NameText();
   if (!name) c.Expected(L"a routine name");
   Header header{*name, language == 2};
   if (language == 0) {
@@ -386,7 +393,8 @@ class Parser {
   enum class State { Outside, Opening, Body };
 
   void Line(const std::wstring& text) {
-    const std::vector<Token> tokens = Tokenize(text, language_);
+    Tokenize(text, language_, tokens_);
+    const std::vector<Token>& tokens = tokens_;
     switch (state_) {
       case State::Outside:
         Outside(text, tokens);
@@ -412,7 +420,7 @@ class Parser {
     if (tokens.empty()) return;
     const auto header = ReadHeader(tokens, language_);
     if (!header) throw LineError{L"a routine header expected"};
-    script_.routines.push_back({header->name, line_, {}});
+    script_.routines.push_back({std::wstring(header->name), line_, {}});
     unterminated_ = 0;
     state_ = header->opened ? State::Body : State::Opening;
   }
@@ -437,6 +445,7 @@ class Parser {
   int unterminated_ = 0;
   State state_ = State::Outside;
   Script script_;
+  std::vector<Token> tokens_;  // the line's, read in place
 };
 
 }  // namespace
@@ -476,13 +485,18 @@ const std::vector<const wchar_t*>& ReservedWords(int language) {
 
 Script ParseScript(const std::vector<std::wstring>& lines, int language) { return Parser(lines, language).Run(); }
 
-std::vector<std::wstring> FindRoutineNames(const std::vector<std::wstring>& lines, int language) {
-  std::vector<std::wstring> names;
+std::wstring RoutineNameList(const std::vector<std::wstring>& lines, int language) {
+  std::wstring names;
   if (language < 0 || language > 2) return names;
+  std::vector<Token> tokens;
   for (const std::wstring& line : lines) {
     if (!StartsWithWord(line, HeaderWord(language), language == 1)) continue;
     try {
-      if (auto header = ReadHeader(Tokenize(line, language), language)) names.push_back(header->name);
+      Tokenize(line, language, tokens);
+      if (const auto header = ReadHeader(tokens, language)) {
+        if (!names.empty()) names += L"\r\n";
+        names += header->name;
+      }
     } catch (const LineError&) {
     }
   }
