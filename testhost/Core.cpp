@@ -426,6 +426,50 @@ std::function<void()> Core::TakeReentry(const std::string& operation) {
   return callback;
 }
 
+void* ObjectPool::Allocate(size_t size) {
+  SizeClass& sizes = ClassOf(size);
+  if (FreeSlot* slot = sizes.free) {
+    sizes.free = slot->next;
+    return slot;
+  }
+  if (sizes.left == 0) {
+    constexpr size_t slotsPerBlock = 1024;
+    blocks_.push_back(std::make_unique<std::byte[]>(sizes.size * slotsPerBlock));
+    sizes.next = blocks_.back().get();
+    sizes.left = slotsPerBlock;
+  }
+  void* memory = sizes.next;
+  sizes.next += sizes.size;
+  --sizes.left;
+  return memory;
+}
+
+void ObjectPool::Free(void* memory, size_t size) {
+  SizeClass& sizes = ClassOf(size);
+  sizes.free = new (memory) FreeSlot{sizes.free};
+}
+
+ObjectPool::SizeClass& ObjectPool::ClassOf(size_t size) {
+  // Slots keep the alignment that the blocks have.
+  constexpr size_t align = alignof(std::max_align_t);
+  size = std::max((size + align - 1) / align * align, sizeof(FreeSlot));
+  for (SizeClass& sizes : classes_) {
+    if (sizes.size == size) return sizes;
+  }
+  classes_.push_back({size});
+  return classes_.back();
+}
+
+void Core::Destroy(Object* object) {
+  // The object's own reference may be the last one to the core, whose pool takes the memory back.
+  const std::shared_ptr<Core> core = object->core_;
+  const size_t size = object->size_;
+  void* memory = dynamic_cast<void*>(object);
+  object->~Object();
+  std::lock_guard lock(core->mutex_);
+  core->pool_.Free(memory, size);
+}
+
 void Core::Register(Object* object) {
   std::lock_guard lock(mutex_);
   objects_.push_back(object);
@@ -466,7 +510,7 @@ void Core::FreeReleasedObjects() {
     byIdentity_.Reset(objects_.size());
     for (Object* object : objects_) byIdentity_.Insert(object->Identity(), object);
   }
-  for (Object* object : released) delete object;
+  for (Object* object : released) Destroy(object);
 }
 
 void Core::Disconnect() {
@@ -484,7 +528,7 @@ void Core::Disconnect() {
   }
   for (Object* object : objects) {
     if (object->Released()) {
-      delete object;
+      Destroy(object);
     } else {
       object->Orphan();
     }
@@ -518,7 +562,7 @@ ULONG Object::DoRelease() {
   released_ = true;
   if (slot_ && *slot_ == this) *slot_ = nullptr;
   OnReleased();
-  if (orphan_) delete this;
+  if (orphan_) Core::Destroy(this);
   return 0;
 }
 

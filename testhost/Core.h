@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -205,6 +206,31 @@ class IdentityTable {
   int shift_ = 0;  // 32 less the power
 };
 
+// Memory for the host's objects in blocks of slots, one block list per object size: a long run
+// of short-lived objects is made without a heap allocation each. Slots freed are used again.
+class ObjectPool {
+ public:
+  ObjectPool() = default;
+  ObjectPool(const ObjectPool&) = delete;
+  ObjectPool& operator=(const ObjectPool&) = delete;
+  void* Allocate(size_t size);
+  void Free(void* memory, size_t size);
+
+ private:
+  struct FreeSlot {
+    FreeSlot* next;
+  };
+  struct SizeClass {
+    size_t size;
+    FreeSlot* free = nullptr;
+    std::byte* next = nullptr;  // the rest of the newest block
+    size_t left = 0;
+  };
+  SizeClass& ClassOf(size_t size);
+  std::vector<SizeClass> classes_;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+};
+
 // The host is used on one thread, as a real host is; the journal, the faults and the registry
 // are locked because references may be counted from anywhere.
 class Core {
@@ -234,7 +260,10 @@ class Core {
   void ClearReentries();
   std::function<void()> TakeReentry(const std::string& operation);
 
-  // Registry.
+  // Registry. Objects are made in the pool and registered; Destroy ends one.
+  template <class T, class... Args>
+  T* Make(Args&&... args);
+  static void Destroy(Object* object);
   void Register(Object* object);
   void Violation(std::string text);
   std::vector<std::string> Violations() const;
@@ -266,6 +295,7 @@ class Core {
   const Operation* OperationOf(const char* interfaceName, const char* method);  // under the lock
 
   mutable std::mutex mutex_;
+  ObjectPool pool_;
   std::vector<Record> journal_;
   std::string narrowTexts_;
   std::wstring wideTexts_;
@@ -325,11 +355,34 @@ class Object {
   State& state() { return core_->state; }
 
  private:
+  friend class Core;
+  size_t size_ = 0;  // of the whole object, as the pool gave its memory
   volatile LONG count_ = 0;
   bool released_ = false;
   bool orphan_ = false;
   Object** slot_;
 };
+
+template <class T, class... Args>
+T* Core::Make(Args&&... args) {
+  static_assert(alignof(T) <= alignof(std::max_align_t));
+  void* memory = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    memory = pool_.Allocate(sizeof(T));
+  }
+  T* made = nullptr;
+  try {
+    made = new (memory) T(std::forward<Args>(args)...);
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    pool_.Free(memory, sizeof(T));
+    throw;
+  }
+  static_cast<Object*>(made)->size_ = sizeof(T);
+  Register(made);
+  return made;
+}
 
 template <class T>
 T* Core::Find(const void* pointer) const {
@@ -427,9 +480,7 @@ class DispatchObject : public ComObject<I> {
 template <class Interface, class T, class... Args>
 classlib::ComPtr<Interface> Single(const std::shared_ptr<Core>& core, Object*& slot, Args&&... args) {
   if (!slot) {
-    auto* made = new T(core, &slot, std::forward<Args>(args)...);
-    core->Register(made);
-    slot = made;
+    slot = core->template Make<T>(core, &slot, std::forward<Args>(args)...);
   }
   return classlib::ComPtr<Interface>(static_cast<Interface*>(static_cast<T*>(slot)));
 }
