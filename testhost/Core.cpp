@@ -240,55 +240,6 @@ void UnitList::Rename(const std::shared_ptr<UnitData>& unit, std::wstring name) 
   if (listed) Index(unit);
 }
 
-// --------------------------------------------------------------------------- registry -------
-
-size_t IdentityTable::Place(const void* identity) const {
-  // Objects made one after the other lie close in memory: their slots do too, and a long run of
-  // registrations stays within the cache.
-  return (reinterpret_cast<uintptr_t>(identity) >> 3) & (slots_.size() - 1);
-}
-
-void IdentityTable::Insert(const void* identity, Object* object) {
-  if ((used_ + 1) * 2 > slots_.size()) {
-    std::vector<Slot> old = std::move(slots_);
-    Reset(old.size());
-    for (const Slot& slot : old) {
-      if (slot.identity) Insert(slot.identity, slot.object);
-    }
-  }
-  for (size_t i = Place(identity);; i = (i + 1) & (slots_.size() - 1)) {
-    if (!slots_[i].identity) {
-      slots_[i] = {identity, object};
-      ++used_;
-      return;
-    }
-    // A freed object's memory may hold a new one.
-    if (slots_[i].identity == identity) {
-      slots_[i].object = object;
-      return;
-    }
-  }
-}
-
-Object* IdentityTable::Find(const void* identity) const {
-  if (slots_.empty()) return nullptr;
-  for (size_t i = Place(identity);; i = (i + 1) & (slots_.size() - 1)) {
-    if (slots_[i].identity == identity) return slots_[i].object;
-    if (!slots_[i].identity) return nullptr;
-  }
-}
-
-void IdentityTable::Reset(size_t objects) {
-  size_t size = 64;
-  shift_ = 32 - 6;
-  while (size < objects * 2) {
-    size *= 2;
-    --shift_;
-  }
-  std::vector<Slot>(size).swap(slots_);
-  used_ = 0;
-}
-
 // ----------------------------------------------------------------------------- core -------
 
 Core::Core() {
@@ -426,27 +377,50 @@ std::function<void()> Core::TakeReentry(const std::string& operation) {
   return callback;
 }
 
-void* ObjectPool::Allocate(size_t size) {
+ObjectPool::Slot ObjectPool::Allocate(size_t size) {
   SizeClass& sizes = ClassOf(size);
   if (FreeSlot* slot = sizes.free) {
     sizes.free = slot->next;
-    return slot;
+    return {slot, SlotOf(slot)};
   }
   if (sizes.left == 0) {
-    constexpr size_t slotsPerBlock = 1024;
-    blocks_.push_back(std::make_unique<std::byte[]>(sizes.size * slotsPerBlock));
-    sizes.next = blocks_.back().get();
+    Block block{std::make_unique<std::byte[]>(sizes.size * slotsPerBlock), sizes.size,
+                std::make_unique<Object*[]>(slotsPerBlock)};
+    sizes.next = block.memory.get();
     sizes.left = slotsPerBlock;
+    sizes.entries = block.objects.get();
+    blocks_.emplace(sizes.next, std::move(block));
   }
-  void* memory = sizes.next;
+  const Slot slot{sizes.next, sizes.entries};
   sizes.next += sizes.size;
+  ++sizes.entries;
   --sizes.left;
-  return memory;
+  return slot;
 }
 
 void ObjectPool::Free(void* memory, size_t size) {
+  if (Object** slot = SlotOf(memory)) *slot = nullptr;
   SizeClass& sizes = ClassOf(size);
   sizes.free = new (memory) FreeSlot{sizes.free};
+}
+
+Object** ObjectPool::SlotOf(const void* memory) const {
+  const auto* address = static_cast<const std::byte*>(memory);
+  auto after = blocks_.upper_bound(address);
+  if (after == blocks_.begin()) return nullptr;
+  const Block& block = std::prev(after)->second;
+  const auto offset = static_cast<size_t>(address - block.memory.get());
+  if (offset >= block.slotSize * slotsPerBlock || offset % block.slotSize != 0) return nullptr;
+  return &block.objects[offset / block.slotSize];
+}
+
+Object* ObjectPool::Find(const void* memory) const {
+  Object** slot = SlotOf(memory);
+  return slot ? *slot : nullptr;
+}
+
+void ObjectPool::ForgetObjects() {
+  for (auto& [address, block] : blocks_) std::fill_n(block.objects.get(), slotsPerBlock, nullptr);
 }
 
 ObjectPool::SizeClass& ObjectPool::ClassOf(size_t size) {
@@ -470,16 +444,18 @@ void Core::Destroy(Object* object) {
   core->pool_.Free(memory, size);
 }
 
-void Core::Register(Object* object) {
+void Core::Register(Object* object, const ObjectPool::Slot& slot) {
+  // Found by its identity, which is where its memory starts, as it is for every interface's object.
+  if (object->Identity() != slot.memory) throw std::logic_error("a host object whose identity is not where it starts");
   std::lock_guard lock(mutex_);
   objects_.push_back(object);
-  byIdentity_.Insert(object->Identity(), object);
+  *slot.entry = object;
 }
 
 Object* Core::FindObject(const void* pointer) const {
   if (!pointer) return nullptr;
   std::lock_guard lock(mutex_);
-  return byIdentity_.Find(pointer);
+  return pool_.Find(pointer);
 }
 
 void Core::Violation(std::string text) {
@@ -507,8 +483,6 @@ void Core::FreeReleasedObjects() {
       return true;
     });
     objects_.shrink_to_fit();
-    byIdentity_.Reset(objects_.size());
-    for (Object* object : objects_) byIdentity_.Insert(object->Identity(), object);
   }
   for (Object* object : released) Destroy(object);
 }
@@ -524,7 +498,7 @@ void Core::Disconnect() {
   {
     std::lock_guard lock(mutex_);
     objects.swap(objects_);
-    byIdentity_.Reset(0);
+    pool_.ForgetObjects();
   }
   for (Object* object : objects) {
     if (object->Released()) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -186,37 +187,28 @@ class BodyRef {
   HRESULT (*call_)(void*);
 };
 
-// Host objects by COM identity in one open-addressed table: registering an object allocates
-// nothing but the table's occasional growth.
-class IdentityTable {
- public:
-  void Insert(const void* identity, Object* object);
-  Object* Find(const void* identity) const;
-  // Empties the table, sized for that many objects.
-  void Reset(size_t objects);
-
- private:
-  struct Slot {
-    const void* identity = nullptr;
-    Object* object = nullptr;
-  };
-  size_t Place(const void* identity) const;
-  std::vector<Slot> slots_;  // a power of two of them, at most half used
-  size_t used_ = 0;
-  int shift_ = 0;  // 32 less the power
-};
-
 // Memory for the host's objects in blocks of slots, one block list per object size: a long run
 // of short-lived objects is made without a heap allocation each. Slots freed are used again.
+// Each block also records the object in each of its slots, so that a pointer is known as one of
+// the host's objects (its COM identity is where its memory starts) without a table to grow.
 class ObjectPool {
  public:
   ObjectPool() = default;
   ObjectPool(const ObjectPool&) = delete;
   ObjectPool& operator=(const ObjectPool&) = delete;
-  void* Allocate(size_t size);
+  struct Slot {
+    void* memory;
+    Object** entry;  // where the object made there is entered
+  };
+  Slot Allocate(size_t size);
   void Free(void* memory, size_t size);
+  // The object entered at exactly that address, else null.
+  Object* Find(const void* memory) const;
+  // Forgets every object entered; their memory stays.
+  void ForgetObjects();
 
  private:
+  static constexpr size_t slotsPerBlock = 1024;
   struct FreeSlot {
     FreeSlot* next;
   };
@@ -224,11 +216,18 @@ class ObjectPool {
     size_t size;
     FreeSlot* free = nullptr;
     std::byte* next = nullptr;  // the rest of the newest block
+    Object** entries = nullptr;  // and its entries
     size_t left = 0;
   };
+  struct Block {
+    std::unique_ptr<std::byte[]> memory;
+    size_t slotSize;
+    std::unique_ptr<Object*[]> objects;  // per slot
+  };
   SizeClass& ClassOf(size_t size);
+  Object** SlotOf(const void* memory) const;  // null for an address that starts no slot
   std::vector<SizeClass> classes_;
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::map<const std::byte*, Block> blocks_;  // by address
 };
 
 // The host is used on one thread, as a real host is; the journal, the faults and the registry
@@ -264,7 +263,7 @@ class Core {
   template <class T, class... Args>
   T* Make(Args&&... args);
   static void Destroy(Object* object);
-  void Register(Object* object);
+  void Register(Object* object, const ObjectPool::Slot& slot);
   void Violation(std::string text);
   std::vector<std::string> Violations() const;
   std::vector<Object*> Objects() const;
@@ -304,7 +303,6 @@ class Core {
   std::vector<Fault> faults_;
   std::vector<Reentry> reentries_;
   std::vector<Object*> objects_;
-  IdentityTable byIdentity_;  // released objects too: their memory stays
   std::vector<std::string> violations_;
   bool connected_ = true;
 };
@@ -366,11 +364,12 @@ class Object {
 template <class T, class... Args>
 T* Core::Make(Args&&... args) {
   static_assert(alignof(T) <= alignof(std::max_align_t));
-  void* memory = nullptr;
+  ObjectPool::Slot slot{};
   {
     std::lock_guard lock(mutex_);
-    memory = pool_.Allocate(sizeof(T));
+    slot = pool_.Allocate(sizeof(T));
   }
+  void* const memory = slot.memory;
   T* made = nullptr;
   try {
     made = new (memory) T(std::forward<Args>(args)...);
@@ -380,7 +379,7 @@ T* Core::Make(Args&&... args) {
     throw;
   }
   static_cast<Object*>(made)->size_ = sizeof(T);
-  Register(made);
+  Register(made, slot);
   return made;
 }
 
