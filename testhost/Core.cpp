@@ -3,7 +3,6 @@
 #include "testhost/Script.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <stdexcept>

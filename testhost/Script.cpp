@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_set>
 #include <string_view>
+#include <unordered_set>
 
 namespace testhost::detail {
 
@@ -116,6 +116,8 @@ class ReservedSet {
     }
     words_.insert(keys_.begin(), keys_.end());
   }
+  ReservedSet(const ReservedSet&) = delete;  // its views are of its own keys
+  ReservedSet& operator=(const ReservedSet&) = delete;
   // Names read from a line are ASCII: their letters compare as capitals.
   bool Contains(std::wstring_view name) const {
     wchar_t key[32];
