@@ -228,6 +228,25 @@ TEST_F(ProjectTest, RoutineNamesAreReadInTheProjectsSyntax) {
   }
 }
 
+// The journal keeps names as the call gave or saw them, though it converts them when read.
+TEST_F(ProjectTest, JournalShowsEachCallsNamesAsTheyWereAtTheCall) {
+  host.AddUnit(L"Orders");
+  auto unit = Unit(L"orders");
+  auto editor = Editor();
+  host.ClearJournal();
+  Bstr name;
+  int count = 0;
+  ASSERT_EQ(S_OK, unit->Name(name.Out()));
+  ASSERT_EQ(S_OK, editor->LineCount(unit.Get(), &count));
+  host.RenameUnit(L"Orders", L"Billing");
+  ASSERT_EQ(S_OK, unit->Name(name.Out()));
+  ComPtr<IPTUnit> none;
+  ASSERT_EQ(S_OK, Units()->ItemByName(Bstr(L"Orders").Get(), none.Out()));
+  EXPECT_EQ((std::vector<std::string>{"IPTUnit.Name(Orders)", "IPTScriptEditor.LineCount(Orders)", "IPTUnit.Name(Billing)",
+                                      "IPTManager.Project", "IPTProject.Units", "IPTUnits.ItemByName(Orders)"}),
+            host.Calls());
+}
+
 // The names are read once per state of the lines: each change of the lines or the language
 // must be seen by the next call.
 TEST_F(ProjectTest, RoutineNamesFollowEveryChangeOfTheLinesAndTheLanguage) {
