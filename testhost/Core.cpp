@@ -380,7 +380,7 @@ ObjectPool::Slot ObjectPool::Allocate(size_t size) {
   SizeClass& sizes = ClassOf(size);
   if (FreeSlot* slot = sizes.free) {
     sizes.free = slot->next;
-    return {slot, SlotOf(slot)};
+    return {slot, slot->entry};
   }
   if (sizes.left == 0) {
     Block block{std::make_unique<std::byte[]>(sizes.size * slotsPerBlock), sizes.size,
@@ -398,9 +398,10 @@ ObjectPool::Slot ObjectPool::Allocate(size_t size) {
 }
 
 void ObjectPool::Free(void* memory, size_t size) {
-  if (Object** slot = SlotOf(memory)) *slot = nullptr;
+  Object** entry = SlotOf(memory);
+  *entry = nullptr;
   SizeClass& sizes = ClassOf(size);
-  sizes.free = new (memory) FreeSlot{sizes.free};
+  sizes.free = new (memory) FreeSlot{sizes.free, entry};
 }
 
 Object** ObjectPool::SlotOf(const void* memory) const {

@@ -211,6 +211,7 @@ class ObjectPool {
   static constexpr size_t slotsPerBlock = 1024;
   struct FreeSlot {
     FreeSlot* next;
+    Object** entry;  // kept, so that making an object there again looks nothing up
   };
   struct SizeClass {
     size_t size;
