@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -673,6 +674,19 @@ TEST(IniFileWrite, WrittenFilesReadBackTheSameThroughTheSystem) {
       GetBytes(path));
 }
 
+// Puts `before` into a new file in that form, changes it through one object and saves it; gives
+// the path. `then` gets the object after its save.
+std::string ChangedFile(const std::string& before, Form form, void (*change)(IniFile&),
+                        const std::function<void(IniFile&)>& then = {}) {
+  const std::string path = FreshName();
+  PutBytes(path, InForm(before, form));
+  IniFile ini(path);
+  change(ini);
+  ini.UpdateFile();
+  if (then) then(ini);
+  return path;
+}
+
 TEST(IniFileWrite, UntouchedLinesKeepTheirBytes) {
   struct Case {
     const char* name;
@@ -711,12 +725,7 @@ TEST(IniFileWrite, UntouchedLinesKeepTheirBytes) {
   for (const Form form : kForms) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(FormName(form)) + ": " + c.name);
-      const std::string path = FreshName();
-      PutBytes(path, InForm(c.before, form));
-      IniFile ini(path);
-      c.change(ini);
-      ini.UpdateFile();
-      const std::string after = GetBytes(path);
+      const std::string after = GetBytes(ChangedFile(c.before, form, c.change));
       EXPECT_EQ(InForm(c.after, form), after) << Printable(after);
     }
   }
@@ -799,15 +808,11 @@ TEST(IniFileWrite, SectionsMadeByWritesHoldWhatWasWritten) {
   for (const Form form : kForms) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(FormName(form)) + ": " + c.name);
-      const std::string path = FreshName();
-      PutBytes(path, InForm(c.before, form));
-      IniFile ini(path);
-      c.change(ini);
-      ini.UpdateFile();
-      const std::string after = GetBytes(path);
-      EXPECT_EQ(Printable(InForm(c.after, form)), Printable(after));
       const std::string value = c.value ? c.value : longValue(39);
-      EXPECT_EQ(value, ini.ReadString(c.section, c.key, "none"));
+      const std::string path = ChangedFile(c.before, form, c.change, [&](IniFile& ini) {
+        EXPECT_EQ(value, ini.ReadString(c.section, c.key, "none"));
+      });
+      EXPECT_EQ(Printable(InForm(c.after, form)), Printable(GetBytes(path)));
       EXPECT_EQ(value, OsString(path, c.section, c.key, "none"));
     }
   }
