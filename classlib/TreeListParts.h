@@ -135,12 +135,11 @@ class TreeListTreePane : public TreeListPane {
 
  private:
   // What an item of the view shows; the item's lParam points to it. An item can so be handed to
-  // another row without a message to the view, which looks up every handle it is given from its
-  // first item on.
+  // another row of the same text without a message to the view, which looks up every handle it
+  // is given from its first item on.
   struct Shown {
     TreeListNode* node;  // none while the item is kept for the rows to come
     HTREEITEM item;
-    bool blank;  // the view asked for its text while it showed no row
   };
   // An item kept when the list was emptied under the lock, in pre-order.
   struct Kept {
