@@ -846,6 +846,31 @@ TEST_F(UnitTreeTest, ANewTextOfAShownRowIsWhatTheViewShows) {
   }
 }
 
+// A long tree whose rows go in many places, in and out of the lock, keeps every row it still has
+// with its item: each row left takes a new text, and the view shows them all.
+TEST_F(UnitTreeTest, AfterManyDeletionsEveryRowLeftReachesItsItem) {
+  tree->BeginUpdate();
+  for (int u = 0; u < 200; ++u) AddUnit("Unit" + std::to_string(u), {"a", "b", "c"});
+  tree->FullExpand();
+  tree->EndUpdate();
+  for (int u = tree->Count() - 1; u >= 0; u -= 3) tree->Items(u)->Delete();
+  tree->BeginUpdate();
+  for (int u = 0; u < tree->Count(); u += 2) tree->Items(u)->Items(1)->Delete();
+  tree->EndUpdate();
+  for (int u = 1; u < tree->Count(); u += 5) tree->Items(u)->Items(0)->Delete();
+  tree->BeginUpdate();
+  for (int u = 0; u < tree->Count(); ++u) {
+    TreeListNode& unit = *tree->Items(u);
+    unit.SetText(0, "New" + std::to_string(u));
+    for (int r = 0; r < unit.Count(); ++r) unit.Items(r)->SetText(0, "n" + std::to_string(u) + "." + std::to_string(r));
+  }
+  tree->EndUpdate();
+  EXPECT_EQ(Expected(), Shown());
+  int rows = tree->Count();
+  for (int u = 0; u < tree->Count(); ++u) rows += tree->Items(u)->Count();
+  EXPECT_EQ(rows, SendMessageA(tree->ViewWindow(), TVM_GETCOUNT, 0, 0));
+}
+
 // ---- automatic drag ----------------------------------------------------------------------------
 
 class DragTest : public UnitTreeTest {
