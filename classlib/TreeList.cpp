@@ -407,7 +407,7 @@ void TreeList::CloseEditor(bool commit) {
     editor_->SetVisible(false);
     if (hadFocus && pane_->HandleAllocated()) ::SetFocus(pane_->Handle());
   }
-  // Down before the row takes the value: a handler that opens the editor again can close it.
+  // The row takes the value with the editor wholly closed.
   if (commit && column && column->list_ == this) node->SetValue(column->Index(), value);
 }
 
