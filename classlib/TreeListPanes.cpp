@@ -12,6 +12,7 @@
 #include "classlib/Com.h"
 #include "classlib/Drag.h"
 #include "classlib/ImageList.h"
+#include "classlib/Scope.h"
 #include "classlib/TreeListParts.h"
 
 namespace classlib {
@@ -244,7 +245,7 @@ void TreeListListPane::FitColumns(int fixed) {
   if (!list_.HasOption(TreeListOption::AutoWidth) || fitting_ || !HandleAllocated()) return;
   const int n = list_.ColumnCount();
   if (n == 0) return;
-  fitting_ = true;
+  const ScopedFlag fitting(fitting_);
   const HWND view = Handle();
   RECT client{};
   GetClientRect(view, &client);
@@ -286,7 +287,6 @@ void TreeListListPane::FitColumns(int fixed) {
     DefWindowProcA(view, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
-  fitting_ = false;
 }
 
 bool TreeListListPane::ColumnSpan(int column, int& left, int& right) const {
@@ -379,7 +379,8 @@ void TreeListListPane::NodeChanged(TreeListNode& node) {
 void TreeListListPane::FocusChanged(TreeListNode* focused, TreeListNode* selected) {
   if (Deferred()) return;
   const HWND view = Handle();
-  syncing_ = true;
+  {
+    const ScopedFlag syncing(syncing_);
   // A single-selection view has at most one focused and one selected row: clearing every row's
   // state instead would walk all of them, tens of milliseconds at 100,000 rows.
   LVITEMA state{};
@@ -402,7 +403,7 @@ void TreeListListPane::FocusChanged(TreeListNode* focused, TreeListNode* selecte
   };
   set(focused, LVIS_FOCUSED);
   set(selected, LVIS_SELECTED);
-  syncing_ = false;
+  }
   InvalidateRect(view, nullptr, FALSE);  // the focused row shows its selected image
 }
 
@@ -562,9 +563,10 @@ void TreeListTreePane::HandleCreated() {
   TreeListModel& model = list_.Model();
   // A new window takes every row at once and lays them out once, after the last.
   if (model.Count() > 0) Freeze();
-  syncing_ = true;
+  {
+    const ScopedFlag syncing(syncing_);
   for (int i = 0; i < model.Count(); ++i) InsertItem(*model.Items(i));
-  syncing_ = false;
+  }
   if (model.UpdateLockCount() == 0) Thaw();
   FocusChanged(model.FocusedNode(), model.SelectedNode());
 }
@@ -798,7 +800,8 @@ int TreeListTreePane::Reuse(TreeListNode* parent, int kept, size_t& at, bool app
 // that went in first and rows appended without naming a neighbour keep a long tree linear.
 void TreeListTreePane::InsertPending() {
   pendingLevel_ = 0;
-  syncing_ = true;
+  {
+    const ScopedFlag syncing(syncing_);
   // The kept items serve the rows when that takes the view few changes; else they all go at once
   // and the rows go in as into an empty view.
   bool reused = false;
@@ -869,7 +872,7 @@ void TreeListTreePane::InsertPending() {
   if (HTREEITEM first = ItemOf(list_.Items(0)); reused && first &&
       reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)) != first)
     SendMessageA(Handle(), TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(first));
-  syncing_ = false;
+  }
   FocusChanged(list_.FocusedNode(), list_.SelectedNode());
 }
 
@@ -881,9 +884,8 @@ void TreeListTreePane::Pend(int level) {
 // view holds them while an outer lock still stops its drawing.
 void TreeListTreePane::UpdateLockReleased(int remaining) {
   if (pendingLevel_ <= remaining || !HandleAllocated()) return;
-  releasing_ = true;
+  const ScopedFlag releasing(releasing_);
   InsertPending();
-  releasing_ = false;
 }
 
 void TreeListTreePane::Forget(TreeListNode& node) {
@@ -902,9 +904,8 @@ void TreeListTreePane::NodeInserted(TreeListNode& node) {
     Pend(level);
     return;
   }
-  syncing_ = true;
+  const ScopedFlag syncing(syncing_);
   InsertItem(node);
-  syncing_ = false;
 }
 
 void TreeListTreePane::NodeRemoving(TreeListNode& node, TreeListNode* parent, int index) {
@@ -912,9 +913,8 @@ void TreeListTreePane::NodeRemoving(TreeListNode& node, TreeListNode* parent, in
   if (!HandleAllocated()) return;
   if (HTREEITEM item = ItemOf(&node)) {
     Costly();
-    syncing_ = true;
+    const ScopedFlag syncing(syncing_);
     SendMessageA(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
-    syncing_ = false;
   }
   Forget(node);
 }
@@ -936,19 +936,19 @@ void TreeListTreePane::NodeExpanded(TreeListNode& node) {
   HTREEITEM item = ItemOf(&node);
   if (syncing_ || !HandleAllocated() || !item) return;
   Costly();
-  syncing_ = true;
+  const ScopedFlag syncing(syncing_);
   SendMessageA(Handle(), TVM_EXPAND, node.Expanded() ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
-  syncing_ = false;
 }
 
 void TreeListTreePane::FocusChanged(TreeListNode* focused, TreeListNode*) {
   if (!HandleAllocated()) return;
   HTREEITEM item = ItemOf(focused);
   if (item) Costly();
-  syncing_ = true;
+  {
+    const ScopedFlag syncing(syncing_);
   // The caret follows the focused row; a row that may not be selected is drawn as unselected.
   SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
-  syncing_ = false;
+  }
   InvalidateRect(Handle(), nullptr, FALSE);
 }
 
@@ -990,9 +990,8 @@ void TreeListTreePane::Clearing() {
     return;
   }
   if (HandleAllocated()) {
-    syncing_ = true;
+    const ScopedFlag syncing(syncing_);
     SendMessageA(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-    syncing_ = false;
   }
   ForgetAllItems();
 }
@@ -1064,9 +1063,8 @@ bool TreeListTreePane::Notify(NMHDR& header, LRESULT& result) {
       if (syncing_) return true;
       const auto& tree = reinterpret_cast<NMTREEVIEWA&>(header);
       if (TreeListNode* node = NodeOf(tree.itemNew.lParam)) {
-        syncing_ = true;
+        const ScopedFlag syncing(syncing_);
         node->SetExpanded((tree.action & TVE_EXPAND) != 0);
-        syncing_ = false;
       }
       return true;
     }
