@@ -5,6 +5,8 @@
 #include <commctrl.h>
 
 #include <climits>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,8 +15,10 @@
 #include "classlib/Dialogs.h"
 #include "classlib/IniFile.h"
 #include "classlib/Menus.h"
+#include "tests/ClasslibSupport.h"
 #include "tests/EngineFixture.h"
 #include "tests/MouseInput.h"
+#include "tests/WindowDriver.h"
 
 using namespace classlib;
 using namespace enginetest;
@@ -729,51 +733,117 @@ TEST_F(RunEngineTest, AnItemReadWhileAWrapperRunsIsNotTakenForTheFreedRunningIte
   }
 }
 
-TEST_F(RunEngineTest, WhileARunGoesRunDeleteDeleteAllAndLoadDoNothingButReloadAndDropsWork) {
-  SetUnits(ThreeUnits(0));
-  LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}});
-  std::vector<std::string> dialogs;
-  const DialogSeam oldSeam = SetDialogSeam([&](const DialogRequest& request) -> std::optional<std::string> {
-    dialogs.push_back(request.title);
-    return std::nullopt;
-  });
-  int choice = 0;  // the entry of the run list's menu the user picks
-  const PopupMenu::Tracker oldTracker =
-      PopupMenu::SetTracker([&](HMENU menu, POINT, HWND) { return GetMenuItemID(menu, choice); });
-  std::vector<std::string> rowsDuringRun, treeDuringRun;
-  bool first = true;
-  sink.onStarted = [&] {
-    if (!std::exchange(first, false)) return;
-    SendMessageA(form->BitBtn1->Handle(), BM_CLICK, 0, 0);
-    const HWND runList = form->dxTreeList1->ViewWindow();
-    for (int entry : {0, 1, 2}) {  // Delete, Delete All, Load
-      choice = entry;
-      RightClick(runList, CellPoint(runList, 0, 0));
-      Pump();
-    }
-    const HWND tree = form->UnitTree->ViewWindow();
-    Drag(tree, TreeItemPoint(tree, FindTreeItem(tree, {"Unit3", "Warn"})), runList, CellPoint(runList, 0, 0));
-    rowsDuringRun = Texts(*form->dxTreeList1, 0);
-    form->ActReload->Execute();
-    treeDuringRun = TreeUnits();
-  };
-  ClickRun();
-  PopupMenu::SetTracker(oldTracker);
-  SetDialogSeam(oldSeam);
+// A file of the temporary folder for the open dialog to answer with; removed at the end.
+class FileOnDisk {
+ public:
+  explicit FileOnDisk(const std::string& text) {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    name = std::string(folder) + "zentrel-engine-" + std::to_string(GetCurrentProcessId()) + ".ZRL";
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
+  }
+  ~FileOnDisk() { DeleteFileA(name.c_str()); }
+  FileOnDisk(const FileOnDisk&) = delete;
+  FileOnDisk& operator=(const FileOnDisk&) = delete;
+  std::string name;
+};
 
-  EXPECT_EQ(std::vector<std::string>{}, shownErrors);
-  EXPECT_EQ(std::vector<std::string>{}, dialogs);
-  EXPECT_EQ(1, host.CallCount("IPTUnits.Add"));
-  EXPECT_EQ((std::vector<std::string>{"Test1", "Check", "Warn"}), rowsDuringRun);
-  EXPECT_EQ((std::vector<std::string>{"Unit1", "Unit2", "Unit3", "Unit4"}), treeDuringRun);
-  // The row dropped during the run was not queued.
-  EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(Unit1)", "IPTUnits.ItemByName(Unit2)"}),
-            host.Calls("IPTUnits.ItemByName"));
-  EXPECT_EQ((std::vector<std::string>{"Test1", "Check"}), Texts(*form->dxTreeList2, 0));
-  EXPECT_EQ((std::vector<std::string>{"Test1", "Check", "Warn"}), Texts(*form->dxTreeList1, 0));
-  EXPECT_EQ(ThreeUnitNames, TreeUnits());
-  EXPECT_EQ(0, form->UnitTree->Model().UpdateLockCount());
-  EXPECT_FALSE(form->Running());
+// Delete, Delete All and Load do nothing while a run goes, whichever way the user asks for
+// them: the run list and its start routine stay, no open dialog shows, and the run goes on with
+// the items it queued. Run pressed again does nothing either; Reload Units and drops still work.
+TEST_F(RunEngineTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothing) {
+  const HWND runList = form->dxTreeList1->ViewWindow();
+  const HWND tree = form->UnitTree->ViewWindow();
+  std::vector<std::string> treeDuringRun;
+  int reloads = -1, lockAfterReload = -1, loads = 0;
+  const struct {
+    const char* what;  // the test this case was
+    const char* answer;  // the text of the file the open dialog answers with; none: Cancel
+    int acts;            // at how many of the run's test starts the user acts
+    std::function<void()> act;
+    Lines rowsDuringRun;  // and after it
+    std::function<void()> after;
+  } cases[] = {
+      {"RunEngineTest.WhileARunGoesRunDeleteDeleteAllAndLoadDoNothingButReloadAndDropsWork", nullptr, 1,
+       [&] {
+         SendMessageA(form->BitBtn1->Handle(), BM_CLICK, 0, 0);
+         int choice = 0;  // the entry of the run list's menu the user picks
+         const PopupMenu::Tracker oldTracker =
+             PopupMenu::SetTracker([&](HMENU menu, POINT, HWND) { return GetMenuItemID(menu, choice); });
+         for (int entry : {0, 1, 2}) {  // Delete, Delete All, Load
+           choice = entry;
+           RightClick(runList, CellPoint(runList, 0, 0));
+           Pump();
+         }
+         PopupMenu::SetTracker(oldTracker);
+         Drag(tree, TreeItemPoint(tree, FindTreeItem(tree, {"Unit3", "Warn"})), runList, CellPoint(runList, 0, 0));
+         form->ActReload->Execute();
+         treeDuringRun = TreeUnits();
+       },
+       {"Test1", "Check", "Warn"},  // the row dropped during the run was not queued
+       [&] { EXPECT_EQ((std::vector<std::string>{"Unit1", "Unit2", "Unit3", "Unit4"}), treeDuringRun); }},
+      // The entries chosen by their captions in the menu the right click opens, the file chosen
+      // in the open dialog, the units reloaded through the unit tree's menu.
+      {"RunListTest.WhileARunGoesDeleteDeleteAllAndLoadDoNothingButReloadUnitsWorks", "[Zentrel]\r\nListCount1=0\r\n",
+       1,
+       [&] {
+         windriver::UseMenu(windriver::RowSpot(*form->dxTreeList1, *form->dxTreeList1->Items(1)), "&Delete");
+         windriver::UseMenu(windriver::RowSpot(*form->dxTreeList1, *form->dxTreeList1->Items(0)), "Delete &All");
+         windriver::UseMenu(windriver::BelowRows(*form->dxTreeList1), "&Load Zentrel");
+         const int countsBefore = host.CallCount("IPTUnits.Count");
+         windriver::UseMenu(windriver::Middle(tree), "Re&load Units");
+         reloads = host.CallCount("IPTUnits.Count") - countsBefore;
+         lockAfterReload = form->UnitTree->Model().UpdateLockCount();
+       },
+       {"Test1", "Check"},
+       [&] {
+         EXPECT_EQ(1, reloads);
+         EXPECT_EQ(1, lockAfterReload);  // the run's own hold on the tree's repaint stays
+       }},
+      {"RunListFileTest.LoadDuringARunDoesNothing",
+       "[Zentrel]\r\nListCount1=1\r\n[Proc0]\r\nUnit=Unit3\r\nProc=Warn\r\nCount=1\r\nErrors=0\r\nWarnings=0\r\nResult=0\r\n",
+       2, [&] { loads += form->ActLoad->Execute() ? 1 : 0; }, {"Test1", "Check"},
+       [&] { EXPECT_EQ(2, loads) << "Load stays enabled during a run"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUnits(ThreeUnits(0));
+    form->actDeleteAll->Execute();
+    form->dxTreeList2->Clear();
+    LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}}, "Setup", {}, "Unit1");
+    std::optional<FileOnDisk> file;
+    if (c.answer) file.emplace(c.answer);
+    testsupport::DialogAnswer dialog(file ? std::optional<std::string>(file->name) : std::nullopt);
+    int started = 0;
+    Lines rowsDuringRun;
+    sink.onStarted = [&] {
+      EXPECT_TRUE(form->Running());
+      if (started++ >= c.acts) return;
+      c.act();
+      rowsDuringRun = Texts(*form->dxTreeList1, 0);
+    };
+    const size_t recordsBefore = host.LogRecords().size();
+    shownErrors.clear();
+    host.ClearJournal();
+    ClickRun();
+
+    EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+    EXPECT_EQ(std::vector<std::string>{}, sink.raised);
+    EXPECT_EQ(0u, dialog.requests.size()) << "the open dialog was shown";
+    EXPECT_EQ(2, started);
+    EXPECT_EQ(c.rowsDuringRun, rowsDuringRun);
+    EXPECT_EQ(1, host.CallCount("IPTUnits.Add")) << "one run";
+    EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(Unit1)", "IPTUnits.ItemByName(Unit2)"}),
+              host.Calls("IPTUnits.ItemByName"));
+    EXPECT_EQ(recordsBefore + 2, host.LogRecords().size()) << "both items ran";
+    EXPECT_EQ((std::vector<std::string>{"Test1", "Check"}), Texts(*form->dxTreeList2, 0));
+    EXPECT_EQ(c.rowsDuringRun, Texts(*form->dxTreeList1, 0));
+    EXPECT_EQ("Setup", form->StaticText1->Caption());
+    EXPECT_EQ(ThreeUnitNames, TreeUnits());
+    EXPECT_EQ(0, form->UnitTree->Model().UpdateLockCount());
+    EXPECT_FALSE(form->Running());
+    c.after();
+  }
 }
 
 // ---- a failure in every host call of a run -------------------------------------------------

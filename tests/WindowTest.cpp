@@ -403,42 +403,6 @@ class ActingSink : public testsinks::Sink {
   std::function<void()> act_;
 };
 
-TEST_F(RunListTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothingButReloadUnitsWorks) {
-  host.AddUnit(L"Orders", Routines({L"Login", L"Logout"}));
-  ReloadThroughMenu();
-  LoadThroughMenu({.items = {{"Orders", "Login"}, {"Orders", "Logout"}}});
-  testsinks::Events events;
-  int acted = 0;
-  std::vector<std::string> rowsSeen;
-  int reloads = 0;
-  int lockAfterReload = -1;
-  ComPtr<ActingSink> sink(new ActingSink(events, [&] {
-    if (acted++ > 0) return;
-    EXPECT_TRUE(form->Running());
-    UseMenu(Row(1), "&Delete");
-    UseMenu(Row(0), "Delete &All");
-    testsupport::DialogAnswer answer(WriteRunListFile(RunListFile{}));
-    UseMenu(BelowRows(*form->dxTreeList1), "&Load Zentrel");
-    EXPECT_TRUE(answer.requests.empty()) << "the open dialog was shown";
-    rowsSeen = Texts(*form->dxTreeList1);
-    host.ClearJournal();
-    ReloadThroughMenu();
-    reloads = host.CallCount("IPTUnits.Count");
-    lockAfterReload = form->UnitTree->Model().UpdateLockCount();
-  }));
-  ASSERT_EQ(S_OK, HostManager->RegisterSink(vuriro::IID_IPTTestEvents, sink->Unknown()));
-  windriver::Click(Middle(form->BitBtn1->Handle()));
-  Pump();
-  EXPECT_EQ(2, acted);
-  EXPECT_EQ((std::vector<std::string>{"Login", "Logout"}), rowsSeen);
-  EXPECT_EQ(1, reloads);
-  EXPECT_EQ(1, lockAfterReload);  // the run's own hold on the tree's repaint stays
-  EXPECT_FALSE(form->Running());
-  EXPECT_EQ((std::vector<std::string>{"Login", "Logout"}), Texts(*form->dxTreeList1));
-  EXPECT_EQ(1, form->UnitTree->Count());
-  EXPECT_EQ(S_OK, HostManager->UnregisterSink(vuriro::IID_IPTTestEvents, sink->Unknown()));
-}
-
 TEST_F(RunListTest, ItemsFreedWhileARunGoesAreNeitherRunNorReachedAgain) {
   host.AddUnit(L"Orders", Routines({L"Login", L"Logout", L"Orders"}));
   ReloadThroughMenu();
