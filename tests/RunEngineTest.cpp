@@ -664,71 +664,95 @@ TEST_F(RunEngineTest, ALanguageCodeWithoutASyntaxEndsTheRunBeforeAnyLine) {
 
 // ---- the window while the host runs a wrapper ----------------------------------------------
 
-TEST_F(RunEngineTest, AnItemFreedWhileItsWrapperRunsIsLeftAlone) {
-  SetUnits(ThreeUnits(0));
-  LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}, {"Unit3", "Warn"}});
-  // While the first item runs, the rows of a queued item and of the running one go.
-  int started = 0;
-  sink.onStarted = [&] {
-    if (started++ > 0) return;
-    form->dxTreeList1->Items(2)->Delete();
-    form->dxTreeList1->Items(0)->Delete();
-  };
-  const size_t recordsBefore = host.LogRecords().size();
-  ClickRun();
-  EXPECT_EQ(std::vector<std::string>{}, shownErrors);
-  EXPECT_EQ(std::vector<std::string>{}, sink.raised);
-  EXPECT_EQ(2, started);
-  EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(Unit1)", "IPTUnits.ItemByName(Unit2)"}),
-            host.Calls("IPTUnits.ItemByName"));
-  // The freed item's test end adds no row; its log record keeps the wrapper's name.
-  EXPECT_EQ(std::vector<std::string>{"Check"}, Texts(*form->dxTreeList2, 0));
-  EXPECT_EQ(1, host.CallCount("IPTLog.CurrentTest"));
-  const std::vector<testhost::LogRecord> records = host.LogRecords();
-  ASSERT_EQ(recordsBefore + 2, records.size());
-  EXPECT_EQ(L"Zentrel5253", records[recordsBefore].mainProcedure);
-  EXPECT_EQ(L"Check", records[recordsBefore + 1].mainProcedure);
-  EXPECT_EQ(std::vector<std::string>{"Check"}, Texts(*form->dxTreeList1, 0));
-  EXPECT_EQ(std::vector<int>{0}, Images(*form->dxTreeList1));
-  EXPECT_EQ(ThreeUnitNames, UnitNames());
-  EXPECT_FALSE(form->Running());
-}
-
-TEST_F(RunEngineTest, AnItemReadWhileAWrapperRunsIsNotTakenForTheFreedRunningItem) {
-  // As when the host reports an opened project during a run: the run list is emptied and read
-  // from a file, into new items, one of which may well take the freed item's memory.
+// Items whose rows go while the host runs a wrapper are not run and not reached again: nothing
+// more is done for them, so their log records keep the wrapper's name and their test ends add no
+// result; the items still queued run on. New items read meanwhile (as when the host reports an
+// opened project during a run: the run list is emptied and read from a file) are not queued, nor
+// taken for the freed running item, one of which may well take its memory.
+TEST_F(RunEngineTest, ItemsFreedWhileARunGoesAreNeitherRunNorReachedAgain) {
   SetUnits(ThreeUnits(0));
   IniFile file("C:\\no such folder\\results.ZRR");
   file.WriteInteger("Zentrel", "ListCount1", 1);
   file.WriteString("Proc0", "Unit", "Unit1");
   file.WriteString("Proc0", "Proc", "Test1");
   file.WriteInteger("Proc0", "Result", 71);
+  TreeList& runList = *form->dxTreeList1;
+  const std::vector<RunItemSpec> three{{"Unit1", "Test1"}, {"Unit2", "Check"}, {"Unit3", "Warn"}};
+  const std::vector<RunItemSpec> two{{"Unit1", "Test1"}, {"Unit2", "Check"}};
   const struct {
-    const char* what;
-    std::function<void()> empty;
-    int logCalls;  // of the log bookkeeping of the items still queued
-    std::vector<std::string> results;
+    const char* what;  // the test this case was
+    std::vector<RunItemSpec> items;
+    std::function<void()> free;  // at the first test's start
+    bool readAgain;              // then the results emptied and the file read into the run list
+    Lines queued;                // the units of the items that ran
+    int bookkept;                // items whose log record was completed
+    Lines records;               // the main procedures of the run's log records
+    Lines results;
+    Lines rows;      // the run list after the run
+    std::vector<int> images;
+    int currentRow;  // the row of the item the run ended with, when it is still there
   } cases[] = {
-      {"the running row deleted", [&] { form->dxTreeList1->Items(0)->Delete(); }, 5, {"Check"}},
-      {"the run list emptied", [&] { form->dxTreeList1->Clear(); }, 0, {}},
+      // As the host's project notifications empty the run list.
+      {"RunListTest.ItemsFreedWhileARunGoesAreNeitherRunNorReachedAgain", three, [&] { runList.Clear(); },
+       false, {"Unit1"}, 0, {"Zentrel5253"}, {}, {}, {}, -1},
+      // The rows of a queued item and of the running one.
+      {"RunEngineTest.AnItemFreedWhileItsWrapperRunsIsLeftAlone", three,
+       [&] {
+         runList.Items(2)->Delete();
+         runList.Items(0)->Delete();
+       },
+       false, {"Unit1", "Unit2"}, 1, {"Zentrel5253", "Check"}, {"Check"}, {"Check"}, {0}, 0},
+      {"RunEngineTest.AnItemReadWhileAWrapperRunsIsNotTakenForTheFreedRunningItem: the running row deleted", two,
+       [&] { runList.Items(0)->Delete(); }, true, {"Unit1", "Unit2"}, 1, {"Zentrel5253", "Check"}, {"Check"},
+       {"Check", "Test1"}, {0, 0}, 0},
+      {"RunEngineTest.AnItemReadWhileAWrapperRunsIsNotTakenForTheFreedRunningItem: the run list emptied", two,
+       [&] { runList.Clear(); }, true, {"Unit1"}, 0, {"Zentrel5253"}, {}, {"Test1"}, {0}, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     form->actDeleteAll->Execute();
-    LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}});
-    bool first = true;
+    LoadRunList(c.items);
+    int started = 0;
     sink.onStarted = [&] {
-      if (!std::exchange(first, false)) return;
-      c.empty();
+      if (started++ > 0) return;
+      c.free();
+      if (!c.readAgain) return;
       form->dxTreeList2->Clear();
       form->LoadFromIni(file);
     };
+    const size_t recordsBefore = host.LogRecords().size();
+    const size_t panelsBefore = host.ShownPanels().size();
     host.ClearJournal();
+    shownErrors.clear();
     ClickRun();
+
     EXPECT_EQ(std::vector<std::string>{}, shownErrors);
-    EXPECT_EQ(c.logCalls, host.CallCount("IPTManager.Log"));  // none for the freed item
-    EXPECT_EQ(71, TfrmZentrel::ItemOf(*form->dxTreeList1->Items(form->dxTreeList1->Count() - 1)).TestID);
-    EXPECT_EQ(c.results, Texts(*form->dxTreeList2, 0));  // the new item was not queued
+    EXPECT_EQ(std::vector<std::string>{}, sink.raised);
+    EXPECT_EQ(static_cast<int>(c.queued.size()), started);
+    Lines itemCalls;
+    for (const std::string& unit : c.queued) itemCalls.push_back("IPTUnits.ItemByName(" + unit + ")");
+    EXPECT_EQ(itemCalls, host.Calls("IPTUnits.ItemByName"));
+    EXPECT_EQ(static_cast<int>(c.queued.size()), host.CallCount("IPTRunner.Run"));
+    // Five calls to the log per item kept (ExpectedCalls::Bookkeeping), none for a freed one.
+    EXPECT_EQ(5 * c.bookkept, host.CallCount("IPTManager.Log"));
+    EXPECT_EQ(c.bookkept, host.CallCount("IPTLog.CurrentTest"));
+    const std::vector<testhost::LogRecord> records = host.LogRecords();
+    Lines procedures;
+    for (size_t i = recordsBefore; i < records.size(); ++i) procedures.push_back(ToAnsi(records[i].mainProcedure));
+    EXPECT_EQ(c.records, procedures);
+    // Showing the panel depends on the window alone.
+    const std::vector<std::wstring> panels = host.ShownPanels();
+    EXPECT_EQ(std::vector<std::wstring>(c.queued.size(), L"Zentrel"),
+              std::vector<std::wstring>(panels.begin() + static_cast<std::ptrdiff_t>(panelsBefore), panels.end()));
+    EXPECT_EQ(c.results, Texts(*form->dxTreeList2, 0));
+    EXPECT_EQ(c.rows, Texts(runList, 0));
+    EXPECT_EQ(c.images, Images(runList));
+    if (c.readAgain) {
+      EXPECT_EQ(71, TfrmZentrel::ItemOf(*runList.Items(runList.Count() - 1)).TestID);
+    }
+    EXPECT_EQ(1, host.CallCount("IPTUnits.Remove"));
+    EXPECT_EQ(ThreeUnitNames, UnitNames());
+    EXPECT_EQ(c.currentRow < 0 ? nullptr : &TfrmZentrel::ItemOf(*runList.Items(c.currentRow)), form->Current());
     EXPECT_FALSE(form->Running());
   }
 }
