@@ -596,10 +596,75 @@ void TreeListTreePane::UpdateLockChanged(bool locked) {
   TreeListPane::UpdateLockChanged(locked);
 }
 
+size_t TreeListTreePane::ShownMap::Home(const TreeListNode* node) const {
+  // Rows are heap blocks: their addresses' low bits say little, a multiplicative hash spreads them.
+  const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node));
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 29) & (slots_.size() - 1);
+}
+
+TreeListTreePane::Shown* TreeListTreePane::ShownMap::Find(const TreeListNode* node) const {
+  if (!node || slots_.empty()) return nullptr;
+  for (size_t i = Home(node);; i = Next(i)) {
+    if (slots_[i].node == node) return slots_[i].shown;
+    if (!slots_[i].node) return nullptr;
+  }
+}
+
+void TreeListTreePane::ShownMap::Grow() {
+  std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2), Slot{nullptr, nullptr});
+  old.swap(slots_);
+  size_ = 0;
+  for (const Slot& slot : old)
+    if (slot.node) Set(slot.node, slot.shown);
+}
+
+void TreeListTreePane::ShownMap::Set(const TreeListNode* node, Shown* shown) {
+  if ((size_ + 1) * 2 > slots_.size()) Grow();
+  for (size_t i = Home(node);; i = Next(i)) {
+    if (slots_[i].node == node) {
+      slots_[i].shown = shown;
+      return;
+    }
+    if (!slots_[i].node) {
+      slots_[i] = {node, shown};
+      ++size_;
+      return;
+    }
+  }
+}
+
+// The entries after the erased one move back into the gap, unless that would put one before its
+// home slot: lookups then still stop only at a truly empty slot.
+void TreeListTreePane::ShownMap::Erase(const TreeListNode* node) {
+  if (!node || slots_.empty()) return;
+  size_t gap = Home(node);
+  for (; slots_[gap].node != node; gap = Next(gap))
+    if (!slots_[gap].node) return;
+  for (size_t j = Next(gap); slots_[j].node; j = Next(j)) {
+    const size_t home = Home(slots_[j].node);
+    // Stays when its home lies cyclically after the gap, up to its own slot.
+    const bool stays = gap <= j ? (gap < home && home <= j) : (gap < home || home <= j);
+    if (stays) continue;
+    slots_[gap] = slots_[j];
+    gap = j;
+  }
+  slots_[gap] = {nullptr, nullptr};
+  --size_;
+}
+
+void TreeListTreePane::ShownMap::Clear() {
+  std::fill(slots_.begin(), slots_.end(), Slot{nullptr, nullptr});
+  size_ = 0;
+}
+
+void TreeListTreePane::ShownMap::Release() {
+  slots_ = {};
+  size_ = 0;
+}
+
 TreeListTreePane::Shown* TreeListTreePane::ShownOf(TreeListNode* node) const {
   if (!node) return nullptr;
-  auto it = items_.find(node);
-  return it == items_.end() ? nullptr : it->second;
+  return items_.Find(node);
 }
 
 HTREEITEM TreeListTreePane::ItemOf(TreeListNode* node) const {
@@ -620,17 +685,17 @@ TreeListTreePane::Shown& TreeListTreePane::NewShown(TreeListNode& node) {
     shown = spare_.back();
     spare_.pop_back();
   }
-  *shown = Shown{&node, nullptr, false};
+  *shown = Shown{&node, nullptr};
   return *shown;
 }
 
 void TreeListTreePane::DropShown(Shown& shown) {
-  shown = Shown{nullptr, nullptr, false};
+  shown = Shown{nullptr, nullptr};
   spare_.push_back(&shown);
 }
 
 void TreeListTreePane::ForgetAllItems() {
-  items_.clear();
+  items_.Release();
   kept_ = {};
   keptRoots_ = 0;
   spare_.clear();
@@ -644,7 +709,9 @@ HTREEITEM TreeListTreePane::InsertOne(TreeListNode& node, HTREEITEM parent, HTRE
   insert.hParent = parent;
   insert.hInsertAfter = after;
   insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
-  insert.item.pszText = LPSTR_TEXTCALLBACKA;
+  // The view keeps its own copy of the text: asked back for it, it would send a notification for
+  // every item it measures, which costs a fill of 100,000 rows a third of a second more.
+  insert.item.pszText = const_cast<char*>(node.Text(0).c_str());
   insert.item.iImage = I_IMAGECALLBACK;
   insert.item.iSelectedImage = I_IMAGECALLBACK;
   insert.item.lParam = reinterpret_cast<LPARAM>(&shown);
@@ -654,7 +721,7 @@ HTREEITEM TreeListTreePane::InsertOne(TreeListNode& node, HTREEITEM parent, HTRE
     return nullptr;
   }
   shown.item = item;
-  items_[&node] = &shown;
+  items_.Set(&node, &shown);
   return item;
 }
 
@@ -695,12 +762,11 @@ int TreeListTreePane::Reuse(TreeListNode* parent, int kept, size_t& at, bool app
     }
     TreeListNode& node = *child(i);
     const Kept k = kept_[at++];
-    const bool retext = shown.blank || k.text != TextKey(node);
+    const bool retext = k.text != TextKey(node);
     if (retext) cost += kWalk;
     if (apply) {
       shown.node = &node;
-      shown.blank = false;
-      items_[&node] = &shown;
+      items_.Set(&node, &shown);
       if (retext) NodeChanged(node);
     }
     cost += Reuse(&node, k.children, at, apply);
@@ -821,9 +887,9 @@ void TreeListTreePane::UpdateLockReleased(int remaining) {
 }
 
 void TreeListTreePane::Forget(TreeListNode& node) {
-  if (auto it = items_.find(&node); it != items_.end()) {
-    DropShown(*it->second);
-    items_.erase(it);
+  if (Shown* shown = items_.Find(&node)) {
+    DropShown(*shown);
+    items_.Erase(&node);
   }
   for (int i = 0; i < node.Count(); ++i) Forget(*node.Items(i));
 }
@@ -860,7 +926,7 @@ void TreeListTreePane::NodeChanged(TreeListNode& node) {
   TVITEMA it{};
   it.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
   it.hItem = item;
-  it.pszText = LPSTR_TEXTCALLBACKA;
+  it.pszText = const_cast<char*>(node.Text(0).c_str());
   it.iImage = I_IMAGECALLBACK;
   it.iSelectedImage = I_IMAGECALLBACK;
   SendMessageA(Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
@@ -919,7 +985,7 @@ void TreeListTreePane::Clearing() {
       };
       keptRoots_ = keep(keep, nullptr);
     }
-    items_.clear();
+    items_.Clear();
     if (keptRoots_ > 0) Pend(level);
     return;
   }
@@ -972,18 +1038,9 @@ bool TreeListTreePane::Notify(NMHDR& header, LRESULT& result) {
   switch (header.code) {
     case TVN_GETDISPINFOA:
     case TVN_GETDISPINFOW: {
+      // Only the images are asked back; the view holds the texts.
       auto& item = reinterpret_cast<NMTVDISPINFOA&>(header).item;
       TreeListNode* node = NodeOf(item.lParam);
-      // A kept item shows nothing until a row takes it, and is then measured again.
-      if (!node && item.lParam && (item.mask & TVIF_TEXT)) reinterpret_cast<Shown*>(item.lParam)->blank = true;
-      static const std::string none;
-      const std::string& text = node ? node->Text(0) : none;
-      if (item.mask & TVIF_TEXT) {
-        if (header.code == TVN_GETDISPINFOA)
-          CopyText(text, item.pszText, item.cchTextMax);
-        else
-          CopyText(text, reinterpret_cast<wchar_t*>(item.pszText), item.cchTextMax);
-      }
       if (item.mask & TVIF_IMAGE) item.iImage = node ? node->ImageIndex() : -1;
       if (item.mask & TVIF_SELECTEDIMAGE) item.iSelectedImage = node ? node->SelectedIndex() : -1;
       return true;

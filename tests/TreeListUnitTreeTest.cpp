@@ -181,5 +181,75 @@ TEST_F(UnitTreeTest, ATreeEmptiedAndFilledAgainUnderTheLockShowsTheNewRows) {
   }
 }
 
+// The view holds each row's text: a new text of a shown row, with the lock or without, and of a
+// row whose item a tree emptied and filled again under the lock keeps, is what the view shows.
+TEST_F(UnitTreeTest, ANewTextOfAShownRowIsWhatTheViewShows) {
+  struct Case {
+    const char* name;
+    bool locked;
+    bool refilled;  // emptied and filled again under the lock, the row's item kept for it
+    int unit, routine;  // routine -1: the unit row itself
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a unit renamed", false, false, 1, -1, "Sales"},
+      {"a routine renamed under the lock", true, false, 0, 1, "Checkout"},
+      {"a routine's text emptied", false, false, 0, 0, ""},
+      {"a long name", false, false, 2, -1, std::string(200, 'x')},
+      {"a kept unit item taking another name", true, true, 1, -1, "Billing"},
+      {"a kept routine item taking another name", true, true, 2, 0, "Teardown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree->Clear();
+    auto fill = [&] {
+      AddUnit("Orders", {"Login", "Logout"});
+      AddUnit("Empty", {});
+      AddUnit("Common", {"Setup"});
+      tree->FullExpand();
+    };
+    fill();
+    if (c.locked) tree->BeginUpdate();
+    if (c.refilled) {
+      tree->Clear();
+      fill();
+    }
+    TreeListNode& unit = *tree->Items(c.unit);
+    (c.routine < 0 ? unit : *unit.Items(c.routine)).SetText(0, c.text);
+    if (c.locked) tree->EndUpdate();
+    EXPECT_EQ(Expected(), Shown());
+    HTREEITEM item = Item(nullptr, TVGN_ROOT);
+    for (int u = 0; u < c.unit; ++u) item = Item(item, TVGN_NEXT);
+    if (c.routine >= 0) item = Item(item, TVGN_CHILD);
+    for (int r = 0; r < c.routine; ++r) item = Item(item, TVGN_NEXT);
+    EXPECT_EQ(c.text, Text(item));
+  }
+}
+
+// A long tree whose rows go in many places, in and out of the lock, keeps every row it still has
+// with its item: each row left takes a new text, and the view shows them all.
+TEST_F(UnitTreeTest, AfterManyDeletionsEveryRowLeftReachesItsItem) {
+  tree->BeginUpdate();
+  for (int u = 0; u < 200; ++u) AddUnit("Unit" + std::to_string(u), {"a", "b", "c"});
+  tree->FullExpand();
+  tree->EndUpdate();
+  for (int u = tree->Count() - 1; u >= 0; u -= 3) tree->Items(u)->Delete();
+  tree->BeginUpdate();
+  for (int u = 0; u < tree->Count(); u += 2) tree->Items(u)->Items(1)->Delete();
+  tree->EndUpdate();
+  for (int u = 1; u < tree->Count(); u += 5) tree->Items(u)->Items(0)->Delete();
+  tree->BeginUpdate();
+  for (int u = 0; u < tree->Count(); ++u) {
+    TreeListNode& unit = *tree->Items(u);
+    unit.SetText(0, "New" + std::to_string(u));
+    for (int r = 0; r < unit.Count(); ++r) unit.Items(r)->SetText(0, "n" + std::to_string(u) + "." + std::to_string(r));
+  }
+  tree->EndUpdate();
+  EXPECT_EQ(Expected(), Shown());
+  int rows = tree->Count();
+  for (int u = 0; u < tree->Count(); ++u) rows += tree->Items(u)->Count();
+  EXPECT_EQ(rows, SendMessageA(tree->ViewWindow(), TVM_GETCOUNT, 0, 0));
+}
+
 }  // namespace
 }  // namespace treelisttest
