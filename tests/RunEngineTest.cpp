@@ -781,13 +781,15 @@ TEST_F(RunEngineTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothing) {
   std::vector<std::string> treeDuringRun;
   int reloads = -1, lockAfterReload = -1, loads = 0;
   const struct {
-    const char* what;  // the test this case was
+    const char* what;    // the test this case was
     const char* answer;  // the text of the file the open dialog answers with; none: Cancel
     int acts;            // at how many of the run's test starts the user acts
     std::function<void()> act;
     Lines rowsDuringRun;  // and after it
     std::function<void()> after;
   } cases[] = {
+      // The entries picked by their place in the menu, Run pressed again, a routine dropped, the
+      // units reloaded through the action.
       {"RunEngineTest.WhileARunGoesRunDeleteDeleteAllAndLoadDoNothingButReloadAndDropsWork", nullptr, 1,
        [&] {
          SendMessageA(form->BitBtn1->Handle(), BM_CLICK, 0, 0);
@@ -824,6 +826,7 @@ TEST_F(RunEngineTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothing) {
          EXPECT_EQ(1, reloads);
          EXPECT_EQ(1, lockAfterReload);  // the run's own hold on the tree's repaint stays
        }},
+      // The Load action itself, at every test start.
       {"RunListFileTest.LoadDuringARunDoesNothing",
        "[Zentrel]\r\nListCount1=1\r\n[Proc0]\r\nUnit=Unit3\r\nProc=Warn\r\nCount=1\r\nErrors=0\r\nWarnings=0\r\nResult=0\r\n",
        2, [&] { loads += form->ActLoad->Execute() ? 1 : 0; }, {"Test1", "Check"},
