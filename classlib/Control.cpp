@@ -15,6 +15,7 @@
 #include "classlib/FormResource.h"
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
+#include "classlib/Scope.h"
 
 namespace classlib {
 
@@ -313,13 +314,14 @@ void WinControl::CreateParams(classlib::CreateParams& params) {
 
 void WinControl::CreateWindowHandle(const classlib::CreateParams& params) {
   const std::string className = RegisterControlClass(params);
-  WinControl* const outer = std::exchange(creatingControl, this);
-  creatingWindow_ = true;
-  HWND window = CreateWindowExA(params.exStyle, className.c_str(), params.caption.c_str(), params.style,
-                                params.x, params.y, params.width, params.height, params.parent, nullptr,
-                                Application::Module(), nullptr);
-  creatingWindow_ = false;
-  creatingControl = outer;
+  HWND window = nullptr;
+  {
+    const ScopedValue creating(creatingControl, this);
+    const ScopedFlag creatingWindow(creatingWindow_);
+    window = CreateWindowExA(params.exStyle, className.c_str(), params.caption.c_str(), params.style, params.x,
+                             params.y, params.width, params.height, params.parent, nullptr, Application::Module(),
+                             nullptr);
+  }
   if (!window) RaiseLastOSError("Cannot create the window of " + Name());
   if (!handle_) Attach(window);
 }
@@ -503,11 +505,7 @@ RECT WinControl::AlignRect() const {
 
 void WinControl::AlignControls() {
   if (aligning_ || Loading() || Destroying()) return;
-  aligning_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{aligning_};
+  const ScopedFlag aligning(aligning_);
   RECT r = AlignRect();
   for (Align kind : {Align::Top, Align::Bottom, Align::Left, Align::Right, Align::Client}) {
     for (size_t i = 0; i < controls_.size(); ++i) {

@@ -235,6 +235,11 @@ class Arena {
     left_ -= n;
     return at;
   }
+  // The last `n` units handed out come back unused.
+  void GiveBack(size_t n) {
+    next_ -= n;
+    left_ += n;
+  }
   // Everything handed out is given up; the first block is kept for what comes next.
   void Reset() {
     if (blocks_.empty()) return;
@@ -500,26 +505,36 @@ class Lines final : public IniFile::Document {
       }
     }
     const size_t contentEnd = name.size() + 1 + value.size();
-    U* const text = scratch_.Take(contentEnd + lineEnd.size() + rest.size());
+    const size_t lineSize = contentEnd + lineEnd.size() + rest.size();
+    // A section made anew is written where its text stays, header and lines one after the other,
+    // so that it is already whole when it is left.
+    const View<U> section = target == kNone ? Units(sectionText, nameBuffer_) : View<U>();
+    const size_t headerSize = target == kNone ? section.size() + 4 : 0;
+    Arena<U>& arena = target == kNone || made_ ? blocks_ : scratch_;
+    U* const header = arena.Take(headerSize + lineSize);
+    U* const text = header + headerSize;
     U* to = Put(text, name);
     *to++ = U{'='};
     Put(Put(Put(to, value), lineEnd), rest);
-    const Line line = MakeLine({text, contentEnd + lineEnd.size() + rest.size()}, contentEnd);
-    if (line.kind != LineKind::Key || !Equal(line.Name(), name)) return false;
-    if (existing && existing->hasValue && Equal(existing->Value(), line.Value())) return true;
+    const Line line = MakeLine({text, lineSize}, contentEnd);
+    const bool refused = line.kind != LineKind::Key || !Equal(line.Name(), name);
+    if (refused || (existing && existing->hasValue && Equal(existing->Value(), line.Value()))) {
+      arena.GiveBack(headerSize + lineSize);
+      return !refused;
+    }
 
     if (target == kNone) {
-      const View<U> section = Units(sectionText, nameBuffer_);
-      U* const header = scratch_.Take(section.size() + 4);
       *header = U{'['};
       Put(Put(header + 1, section), View<U>(kHeaderEnd, 3));
-      const Line headerLine = MakeLine({header, section.size() + 4}, section.size() + 2);
+      const Line headerLine = MakeLine({header, headerSize}, section.size() + 2);
       target = AddSection(headerLine.Name(), freePlace);
       // The writer's next keys go to the same section.
       Remember(sectionText, sections_[target].place, target);
       current_ = target;
+      made_ = true;
       lines_.push_back(headerLine);
       at = 1;
+      keep = 2;  // the header's own line end
     }
     if (existing) {
       *existing = line;
@@ -815,15 +830,24 @@ class Lines final : public IniFile::Document {
     if (dirty_) {
       Section& section = sections_[current_];
       size_t size = 0;
+      // A section made anew whose lines still follow each other in one block is whole as it is.
+      bool whole = made_;
       for (size_t i = 0; i < lines_.size(); ++i) {
         size += lines_[i].text.size();
-        if (i > 0 && !IsLineEnd(lines_[i - 1].text.back())) size += 2;
+        if (i == 0) continue;
+        const View<U> before = lines_[i - 1].text;
+        if (!IsLineEnd(before.back())) size += 2, whole = false;
+        whole = whole && lines_[i].text.data() == before.data() + before.size();
       }
-      U* const text = blocks_.Take(size);
-      U* to = text;
-      for (size_t i = 0; i < lines_.size(); ++i) {
-        if (i > 0 && !IsLineEnd(lines_[i - 1].text.back())) to = Put(to, View<U>(kLineEnd, 2));
-        to = Put(to, lines_[i].text);
+      const U* text = lines_[0].text.data();
+      if (!whole) {
+        U* const joined = blocks_.Take(size);
+        U* to = joined;
+        for (size_t i = 0; i < lines_.size(); ++i) {
+          if (i > 0 && !IsLineEnd(lines_[i - 1].text.back())) to = Put(to, View<U>(kLineEnd, 2));
+          to = Put(to, lines_[i].text);
+        }
+        text = joined;
       }
       // The header stays the first line, so its name moves along with it.
       if (section.nameLen > 0) section.name = text + (section.name - lines_[0].text.data());
@@ -832,6 +856,7 @@ class Lines final : public IniFile::Document {
       dirty_ = false;
     }
     current_ = kNone;
+    made_ = false;
     // A section of many lines gives its room back.
     if (lines_.capacity() > 4096) lines_ = {};
     lines_.clear();
@@ -908,6 +933,7 @@ class Lines final : public IniFile::Document {
   // The section in use.
   uint32_t current_ = kNone;
   bool dirty_ = false;
+  bool made_ = false;  // made by the writes since it came into use: its new lines go to `blocks_`
   std::vector<Line> lines_;
   NameTable<U> keys_;  // the first line of each key, for a section of many keys
   uint32_t keyCount_ = 0;

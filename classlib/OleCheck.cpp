@@ -2,36 +2,12 @@
 
 #include "classlib/Com.h"
 #include "classlib/Exceptions.h"
+#include "classlib/Text.h"
 
 namespace classlib {
-namespace {
-
-// Error texts end in blanks, line ends and a full stop; messages carry none of them.
-std::string TrimTrailing(std::string text) {
-  while (!text.empty()) {
-    const unsigned char c = static_cast<unsigned char>(text.back());
-    if (c > ' ' && c != '.') break;
-    text.pop_back();
-  }
-  return text;
-}
-
-// The operating system's text for an error code or status; empty when it has none.
-std::string SystemText(DWORD code) {
-  char* buffer = nullptr;
-  const DWORD n = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-  std::string text;
-  if (n != 0 && buffer) text = TrimTrailing(std::string(buffer, n));
-  if (buffer) LocalFree(buffer);
-  return text;
-}
-
-}  // namespace
 
 std::string OleErrorText(HRESULT status) {
-  std::string text = SystemText(static_cast<DWORD>(status));
+  std::string text = SystemMessage(static_cast<DWORD>(status));
   if (text.empty()) {
     char fallback[32];
     std::snprintf(fallback, sizeof fallback, "OLE error %.8lx", static_cast<unsigned long>(status));
@@ -47,7 +23,7 @@ void OleCheck(HRESULT status) {
   ComPtr<IErrorInfo> info;
   if (GetErrorInfo(0, info.Out()) == S_OK && info) {
     Bstr description, bsource, bhelpFile;
-    if (SUCCEEDED(info->GetDescription(description.Out()))) message = TrimTrailing(ToAnsi(description));
+    if (SUCCEEDED(info->GetDescription(description.Out()))) message = TrimTrailingDotsAndBlanks(ToAnsi(description));
     if (SUCCEEDED(info->GetSource(bsource.Out()))) source = ToAnsi(bsource);
     if (SUCCEEDED(info->GetHelpFile(bhelpFile.Out()))) helpFile = ToAnsi(bhelpFile);
     info->GetHelpContext(&helpContext);
@@ -60,7 +36,7 @@ void RaiseSystemError(HRESULT status) { throw EOleSysError(OleErrorText(status),
 
 void RaiseSystemError(const std::string& what, DWORD code) {
   SetLastError(code);
-  const std::string text = SystemText(code);
+  const std::string text = SystemMessage(code);
   char head[64];
   std::snprintf(head, sizeof head, ": system error %lu", static_cast<unsigned long>(code));
   throw EOSError(what + head + (text.empty() ? "" : ", " + text), code);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "classlib/FormResource.h"
+#include "classlib/GdiScope.h"
 
 namespace classlib {
 
@@ -91,11 +92,10 @@ void Panel::Paint(HDC dc) {
   InflateRect(&r, -borderWidth_, -borderWidth_);
   DrawBorder(dc, r, inner_, false);
   if (!Caption().empty()) {
-    HGDIOBJ old = SelectObject(dc, GetFont());
+    const SelectedObject font(dc, GetFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     DrawTextA(dc, Caption().c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc, old);
   }
 }
 
@@ -105,10 +105,8 @@ void Panel::WndProc(Message& m) {
       m.result = 1;
       return;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(Handle(), &ps);
+      const PaintDC dc(Handle());
       Paint(dc);
-      EndPaint(Handle(), &ps);
       return;
     }
     default:
@@ -301,13 +299,11 @@ void Splitter::WndProc(Message& m) {
       return;
     }
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(Handle(), &ps);
+      const PaintDC dc(Handle());
       RECT bar = BarRect();
       FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNFACE));
       DrawEdge(dc, &bar, BDR_RAISEDINNER, BF_RECT);
       PaintHotSpot(dc);
-      EndPaint(Handle(), &ps);
       return;
     }
     default:

@@ -9,6 +9,7 @@
 #include "classlib/FormResource.h"
 #include "classlib/Forms.h"
 #include "classlib/ImageList.h"
+#include "classlib/Scope.h"
 #include "classlib/TreeListParts.h"
 
 namespace classlib {
@@ -394,16 +395,19 @@ void TreeList::CancelEditor() {
 
 void TreeList::CloseEditor(bool commit) {
   if (!Editing() || editClosing_) return;
-  editClosing_ = true;
-  TreeListNode* node = editNode_;
-  TreeListColumn* column = editColumn_.Get();
-  const std::int32_t value = EditValue();
-  editNode_ = nullptr;
-  editColumn_ = nullptr;
-  const bool hadFocus = editor_->Edit().HandleAllocated() && GetFocus() == editor_->Edit().Handle();
-  editor_->SetVisible(false);
-  if (hadFocus && pane_->HandleAllocated()) ::SetFocus(pane_->Handle());
-  editClosing_ = false;
+  TreeListNode* const node = editNode_;
+  TreeListColumn* const column = editColumn_.Get();
+  std::int32_t value = 0;
+  {
+    const ScopedFlag closing(editClosing_);
+    value = EditValue();
+    editNode_ = nullptr;
+    editColumn_ = nullptr;
+    const bool hadFocus = editor_->Edit().HandleAllocated() && GetFocus() == editor_->Edit().Handle();
+    editor_->SetVisible(false);
+    if (hadFocus && pane_->HandleAllocated()) ::SetFocus(pane_->Handle());
+  }
+  // The row takes the value with the editor wholly closed.
   if (commit && column && column->list_ == this) node->SetValue(column->Index(), value);
 }
 
@@ -507,9 +511,8 @@ std::string TreeListSpinEditor::Text() {
 }
 
 void TreeListSpinEditor::SetTextQuietly(const std::string& text) {
-  quiet_ = true;
+  const ScopedFlag quiet(quiet_);
   SetWindowTextA(edit_->Handle(), text.c_str());
-  quiet_ = false;
 }
 
 void TreeListSpinEditor::WndProc(Message& m) {

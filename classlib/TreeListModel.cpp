@@ -1,12 +1,14 @@
 #include "classlib/TreeListModel.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <string_view>
 
 #include "classlib/Exceptions.h"
+#include "classlib/Scope.h"
+#include "classlib/Text.h"
 
 namespace classlib {
 
@@ -15,9 +17,9 @@ const std::string kNoText;
 }
 
 std::optional<std::int32_t> ParseWholeNumber(const std::string& text) {
-  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  auto begin = std::find_if_not(text.cbegin(), text.cend(), blank);
-  auto end = std::find_if_not(text.crbegin(), std::string::const_reverse_iterator(begin), blank).base();
+  const std::string_view number = TrimAsciiSpace(text);
+  auto begin = number.cbegin();
+  const auto end = number.cend();
   bool negative = false;
   if (begin != end && (*begin == '+' || *begin == '-')) {
     negative = *begin == '-';
@@ -281,9 +283,10 @@ void TreeListModel::Clear() {
   // Every row's handler runs and every row goes even when one handler fails: the first failure
   // is passed on afterwards, so no row is left behind that a handler has already let go of.
   std::exception_ptr failure;
-  clearing_ = true;
-  for (const auto& row : root_->Children()) RaiseDeletions(*row, failure);
-  clearing_ = false;
+  {
+    const ScopedFlag clearing(clearing_);
+    for (const auto& row : root_->Children()) RaiseDeletions(*row, failure);
+  }
   if (view_) view_->Clearing();
   const bool hadFocus = focused_ || selected_;
   focused_ = selected_ = nullptr;

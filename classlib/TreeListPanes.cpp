@@ -12,6 +12,7 @@
 #include "classlib/Com.h"
 #include "classlib/Drag.h"
 #include "classlib/ImageList.h"
+#include "classlib/Scope.h"
 #include "classlib/TreeListParts.h"
 
 namespace classlib {
@@ -244,7 +245,7 @@ void TreeListListPane::FitColumns(int fixed) {
   if (!list_.HasOption(TreeListOption::AutoWidth) || fitting_ || !HandleAllocated()) return;
   const int n = list_.ColumnCount();
   if (n == 0) return;
-  fitting_ = true;
+  const ScopedFlag fitting(fitting_);
   const HWND view = Handle();
   RECT client{};
   GetClientRect(view, &client);
@@ -286,7 +287,6 @@ void TreeListListPane::FitColumns(int fixed) {
     DefWindowProcA(view, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
-  fitting_ = false;
 }
 
 bool TreeListListPane::ColumnSpan(int column, int& left, int& right) const {
@@ -379,7 +379,8 @@ void TreeListListPane::NodeChanged(TreeListNode& node) {
 void TreeListListPane::FocusChanged(TreeListNode* focused, TreeListNode* selected) {
   if (Deferred()) return;
   const HWND view = Handle();
-  syncing_ = true;
+  {
+    const ScopedFlag syncing(syncing_);
   // A single-selection view has at most one focused and one selected row: clearing every row's
   // state instead would walk all of them, tens of milliseconds at 100,000 rows.
   LVITEMA state{};
@@ -402,7 +403,7 @@ void TreeListListPane::FocusChanged(TreeListNode* focused, TreeListNode* selecte
   };
   set(focused, LVIS_FOCUSED);
   set(selected, LVIS_SELECTED);
-  syncing_ = false;
+  }
   InvalidateRect(view, nullptr, FALSE);  // the focused row shows its selected image
 }
 
@@ -562,9 +563,10 @@ void TreeListTreePane::HandleCreated() {
   TreeListModel& model = list_.Model();
   // A new window takes every row at once and lays them out once, after the last.
   if (model.Count() > 0) Freeze();
-  syncing_ = true;
+  {
+    const ScopedFlag syncing(syncing_);
   for (int i = 0; i < model.Count(); ++i) InsertItem(*model.Items(i));
-  syncing_ = false;
+  }
   if (model.UpdateLockCount() == 0) Thaw();
   FocusChanged(model.FocusedNode(), model.SelectedNode());
 }
@@ -596,10 +598,75 @@ void TreeListTreePane::UpdateLockChanged(bool locked) {
   TreeListPane::UpdateLockChanged(locked);
 }
 
+size_t TreeListTreePane::ShownMap::Home(const TreeListNode* node) const {
+  // Rows are heap blocks: their addresses' low bits say little, a multiplicative hash spreads them.
+  const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node));
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 29) & (slots_.size() - 1);
+}
+
+TreeListTreePane::Shown* TreeListTreePane::ShownMap::Find(const TreeListNode* node) const {
+  if (!node || slots_.empty()) return nullptr;
+  for (size_t i = Home(node);; i = Next(i)) {
+    if (slots_[i].node == node) return slots_[i].shown;
+    if (!slots_[i].node) return nullptr;
+  }
+}
+
+void TreeListTreePane::ShownMap::Grow() {
+  std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2), Slot{nullptr, nullptr});
+  old.swap(slots_);
+  size_ = 0;
+  for (const Slot& slot : old)
+    if (slot.node) Set(slot.node, slot.shown);
+}
+
+void TreeListTreePane::ShownMap::Set(const TreeListNode* node, Shown* shown) {
+  if ((size_ + 1) * 2 > slots_.size()) Grow();
+  for (size_t i = Home(node);; i = Next(i)) {
+    if (slots_[i].node == node) {
+      slots_[i].shown = shown;
+      return;
+    }
+    if (!slots_[i].node) {
+      slots_[i] = {node, shown};
+      ++size_;
+      return;
+    }
+  }
+}
+
+// The entries after the erased one move back into the gap, unless that would put one before its
+// home slot: lookups then still stop only at a truly empty slot.
+void TreeListTreePane::ShownMap::Erase(const TreeListNode* node) {
+  if (!node || slots_.empty()) return;
+  size_t gap = Home(node);
+  for (; slots_[gap].node != node; gap = Next(gap))
+    if (!slots_[gap].node) return;
+  for (size_t j = Next(gap); slots_[j].node; j = Next(j)) {
+    const size_t home = Home(slots_[j].node);
+    // Stays when its home lies cyclically after the gap, up to its own slot.
+    const bool stays = gap <= j ? (gap < home && home <= j) : (gap < home || home <= j);
+    if (stays) continue;
+    slots_[gap] = slots_[j];
+    gap = j;
+  }
+  slots_[gap] = {nullptr, nullptr};
+  --size_;
+}
+
+void TreeListTreePane::ShownMap::Clear() {
+  std::fill(slots_.begin(), slots_.end(), Slot{nullptr, nullptr});
+  size_ = 0;
+}
+
+void TreeListTreePane::ShownMap::Release() {
+  slots_ = {};
+  size_ = 0;
+}
+
 TreeListTreePane::Shown* TreeListTreePane::ShownOf(TreeListNode* node) const {
   if (!node) return nullptr;
-  auto it = items_.find(node);
-  return it == items_.end() ? nullptr : it->second;
+  return items_.Find(node);
 }
 
 HTREEITEM TreeListTreePane::ItemOf(TreeListNode* node) const {
@@ -620,17 +687,17 @@ TreeListTreePane::Shown& TreeListTreePane::NewShown(TreeListNode& node) {
     shown = spare_.back();
     spare_.pop_back();
   }
-  *shown = Shown{&node, nullptr, false};
+  *shown = Shown{&node, nullptr};
   return *shown;
 }
 
 void TreeListTreePane::DropShown(Shown& shown) {
-  shown = Shown{nullptr, nullptr, false};
+  shown = Shown{nullptr, nullptr};
   spare_.push_back(&shown);
 }
 
 void TreeListTreePane::ForgetAllItems() {
-  items_.clear();
+  items_.Release();
   kept_ = {};
   keptRoots_ = 0;
   spare_.clear();
@@ -644,7 +711,9 @@ HTREEITEM TreeListTreePane::InsertOne(TreeListNode& node, HTREEITEM parent, HTRE
   insert.hParent = parent;
   insert.hInsertAfter = after;
   insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
-  insert.item.pszText = LPSTR_TEXTCALLBACKA;
+  // The view keeps its own copy of the text: asked back for it, it would send a notification for
+  // every item it measures, which costs a fill of 100,000 rows a third of a second more.
+  insert.item.pszText = const_cast<char*>(node.Text(0).c_str());
   insert.item.iImage = I_IMAGECALLBACK;
   insert.item.iSelectedImage = I_IMAGECALLBACK;
   insert.item.lParam = reinterpret_cast<LPARAM>(&shown);
@@ -654,7 +723,7 @@ HTREEITEM TreeListTreePane::InsertOne(TreeListNode& node, HTREEITEM parent, HTRE
     return nullptr;
   }
   shown.item = item;
-  items_[&node] = &shown;
+  items_.Set(&node, &shown);
   return item;
 }
 
@@ -695,12 +764,11 @@ int TreeListTreePane::Reuse(TreeListNode* parent, int kept, size_t& at, bool app
     }
     TreeListNode& node = *child(i);
     const Kept k = kept_[at++];
-    const bool retext = shown.blank || k.text != TextKey(node);
+    const bool retext = k.text != TextKey(node);
     if (retext) cost += kWalk;
     if (apply) {
       shown.node = &node;
-      shown.blank = false;
-      items_[&node] = &shown;
+      items_.Set(&node, &shown);
       if (retext) NodeChanged(node);
     }
     cost += Reuse(&node, k.children, at, apply);
@@ -732,7 +800,8 @@ int TreeListTreePane::Reuse(TreeListNode* parent, int kept, size_t& at, bool app
 // that went in first and rows appended without naming a neighbour keep a long tree linear.
 void TreeListTreePane::InsertPending() {
   pendingLevel_ = 0;
-  syncing_ = true;
+  {
+    const ScopedFlag syncing(syncing_);
   // The kept items serve the rows when that takes the view few changes; else they all go at once
   // and the rows go in as into an empty view.
   bool reused = false;
@@ -803,7 +872,7 @@ void TreeListTreePane::InsertPending() {
   if (HTREEITEM first = ItemOf(list_.Items(0)); reused && first &&
       reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)) != first)
     SendMessageA(Handle(), TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(first));
-  syncing_ = false;
+  }
   FocusChanged(list_.FocusedNode(), list_.SelectedNode());
 }
 
@@ -815,15 +884,14 @@ void TreeListTreePane::Pend(int level) {
 // view holds them while an outer lock still stops its drawing.
 void TreeListTreePane::UpdateLockReleased(int remaining) {
   if (pendingLevel_ <= remaining || !HandleAllocated()) return;
-  releasing_ = true;
+  const ScopedFlag releasing(releasing_);
   InsertPending();
-  releasing_ = false;
 }
 
 void TreeListTreePane::Forget(TreeListNode& node) {
-  if (auto it = items_.find(&node); it != items_.end()) {
-    DropShown(*it->second);
-    items_.erase(it);
+  if (Shown* shown = items_.Find(&node)) {
+    DropShown(*shown);
+    items_.Erase(&node);
   }
   for (int i = 0; i < node.Count(); ++i) Forget(*node.Items(i));
 }
@@ -836,9 +904,8 @@ void TreeListTreePane::NodeInserted(TreeListNode& node) {
     Pend(level);
     return;
   }
-  syncing_ = true;
+  const ScopedFlag syncing(syncing_);
   InsertItem(node);
-  syncing_ = false;
 }
 
 void TreeListTreePane::NodeRemoving(TreeListNode& node, TreeListNode* parent, int index) {
@@ -846,9 +913,8 @@ void TreeListTreePane::NodeRemoving(TreeListNode& node, TreeListNode* parent, in
   if (!HandleAllocated()) return;
   if (HTREEITEM item = ItemOf(&node)) {
     Costly();
-    syncing_ = true;
+    const ScopedFlag syncing(syncing_);
     SendMessageA(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
-    syncing_ = false;
   }
   Forget(node);
 }
@@ -860,7 +926,7 @@ void TreeListTreePane::NodeChanged(TreeListNode& node) {
   TVITEMA it{};
   it.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
   it.hItem = item;
-  it.pszText = LPSTR_TEXTCALLBACKA;
+  it.pszText = const_cast<char*>(node.Text(0).c_str());
   it.iImage = I_IMAGECALLBACK;
   it.iSelectedImage = I_IMAGECALLBACK;
   SendMessageA(Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&it));
@@ -870,19 +936,19 @@ void TreeListTreePane::NodeExpanded(TreeListNode& node) {
   HTREEITEM item = ItemOf(&node);
   if (syncing_ || !HandleAllocated() || !item) return;
   Costly();
-  syncing_ = true;
+  const ScopedFlag syncing(syncing_);
   SendMessageA(Handle(), TVM_EXPAND, node.Expanded() ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
-  syncing_ = false;
 }
 
 void TreeListTreePane::FocusChanged(TreeListNode* focused, TreeListNode*) {
   if (!HandleAllocated()) return;
   HTREEITEM item = ItemOf(focused);
   if (item) Costly();
-  syncing_ = true;
+  {
+    const ScopedFlag syncing(syncing_);
   // The caret follows the focused row; a row that may not be selected is drawn as unselected.
   SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
-  syncing_ = false;
+  }
   InvalidateRect(Handle(), nullptr, FALSE);
 }
 
@@ -919,14 +985,13 @@ void TreeListTreePane::Clearing() {
       };
       keptRoots_ = keep(keep, nullptr);
     }
-    items_.clear();
+    items_.Clear();
     if (keptRoots_ > 0) Pend(level);
     return;
   }
   if (HandleAllocated()) {
-    syncing_ = true;
+    const ScopedFlag syncing(syncing_);
     SendMessageA(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-    syncing_ = false;
   }
   ForgetAllItems();
 }
@@ -972,18 +1037,9 @@ bool TreeListTreePane::Notify(NMHDR& header, LRESULT& result) {
   switch (header.code) {
     case TVN_GETDISPINFOA:
     case TVN_GETDISPINFOW: {
+      // Only the images are asked back; the view holds the texts.
       auto& item = reinterpret_cast<NMTVDISPINFOA&>(header).item;
       TreeListNode* node = NodeOf(item.lParam);
-      // A kept item shows nothing until a row takes it, and is then measured again.
-      if (!node && item.lParam && (item.mask & TVIF_TEXT)) reinterpret_cast<Shown*>(item.lParam)->blank = true;
-      static const std::string none;
-      const std::string& text = node ? node->Text(0) : none;
-      if (item.mask & TVIF_TEXT) {
-        if (header.code == TVN_GETDISPINFOA)
-          CopyText(text, item.pszText, item.cchTextMax);
-        else
-          CopyText(text, reinterpret_cast<wchar_t*>(item.pszText), item.cchTextMax);
-      }
       if (item.mask & TVIF_IMAGE) item.iImage = node ? node->ImageIndex() : -1;
       if (item.mask & TVIF_SELECTEDIMAGE) item.iSelectedImage = node ? node->SelectedIndex() : -1;
       return true;
@@ -1007,9 +1063,8 @@ bool TreeListTreePane::Notify(NMHDR& header, LRESULT& result) {
       if (syncing_) return true;
       const auto& tree = reinterpret_cast<NMTREEVIEWA&>(header);
       if (TreeListNode* node = NodeOf(tree.itemNew.lParam)) {
-        syncing_ = true;
+        const ScopedFlag syncing(syncing_);
         node->SetExpanded((tree.action & TVE_EXPAND) != 0);
-        syncing_ = false;
       }
       return true;
     }

@@ -8,7 +8,6 @@
 #include <commctrl.h>
 
 #include <deque>
-#include <unordered_map>
 #include <vector>
 
 #include "classlib/TreeList.h"
@@ -135,12 +134,34 @@ class TreeListTreePane : public TreeListPane {
 
  private:
   // What an item of the view shows; the item's lParam points to it. An item can so be handed to
-  // another row without a message to the view, which looks up every handle it is given from its
-  // first item on.
+  // another row of the same text without a message to the view, which looks up every handle it
+  // is given from its first item on.
   struct Shown {
     TreeListNode* node;  // none while the item is kept for the rows to come
     HTREEITEM item;
-    bool blank;  // the view asked for its text while it showed no row
+  };
+  // Rows to their items by open addressing: no allocation per entry, as a long tree puts in and
+  // looks up a hundred thousand of them at each rebuild.
+  class ShownMap {
+   public:
+    Shown* Find(const TreeListNode* node) const;
+    void Set(const TreeListNode* node, Shown* shown);
+    void Erase(const TreeListNode* node);
+    // Keeps its room for the rows to come.
+    void Clear();
+    // Gives its room back.
+    void Release();
+
+   private:
+    struct Slot {
+      const TreeListNode* node;
+      Shown* shown;
+    };
+    size_t Home(const TreeListNode* node) const;
+    size_t Next(size_t slot) const { return (slot + 1) & (slots_.size() - 1); }
+    void Grow();
+    std::vector<Slot> slots_;  // a power of two of them, at most half in use
+    size_t size_ = 0;
   };
   // An item kept when the list was emptied under the lock, in pre-order.
   struct Kept {
@@ -176,7 +197,7 @@ class TreeListTreePane : public TreeListPane {
   // The view owes rows to the release of the lock at `level`.
   void Pend(int level);
   void Forget(TreeListNode& node);
-  std::unordered_map<TreeListNode*, Shown*> items_;
+  ShownMap items_;
   std::deque<Shown> shown_;
   std::vector<Shown*> spare_;
   std::vector<Kept> kept_;

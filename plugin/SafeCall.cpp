@@ -56,7 +56,7 @@ HRESULT SetErrorInfoFor(const std::string& message, DWORD helpContext, HRESULT s
   create->SetDescription(const_cast<LPOLESTR>(description.c_str()));
   create->SetHelpContext(helpContext);
   classlib::ComPtr<IErrorInfo> info;
-  if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(info.Out())))) {
+  if (SUCCEEDED(create.As(IID_IErrorInfo, &info))) {
     SetErrorInfo(0, info.Get());
   }
   return status;

@@ -78,9 +78,7 @@ class Container : public DispatchObject<IPTContainer> {
 }  // namespace
 
 ComPtr<IPTContainer> MakeContainer(const std::shared_ptr<Core>& core, const ContainerOptions& options) {
-  auto container = std::make_unique<Container>(core, nullptr, options);
-  core->Register(container.get());
-  return ComPtr<IPTContainer>(container.release());
+  return ComPtr<IPTContainer>(core->Make<Container>(core, nullptr, options));
 }
 
 std::vector<HWND> ContainerClients(const Core& core, IPTContainer* container) {

@@ -1,5 +1,8 @@
 #include "testhost/Core.h"
 
+#include "testhost/Script.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
@@ -146,11 +149,94 @@ void LogTableData::Append(std::vector<classlib::Variant> record) {
   if (current < 0) current = 0;
 }
 
-std::shared_ptr<UnitData> State::FindUnit(const std::wstring& name) const {
-  for (const auto& unit : units) {
+void UnitData::SetLines(std::vector<std::wstring> lines) {
+  lines_ = std::move(lines);
+  namesLanguage_.reset();
+}
+
+void UnitData::AddLine(std::wstring line) {
+  lines_.push_back(std::move(line));
+  namesLanguage_.reset();
+}
+
+void UnitData::DeleteLastLine() {
+  lines_.pop_back();
+  namesLanguage_.reset();
+}
+
+const std::wstring& UnitData::RoutineNames(int language) {
+  if (namesLanguage_ != language) {
+    names_ = RoutineNameList(lines_, language);
+    namesLanguage_ = language;
+  }
+  return names_;
+}
+
+namespace {
+
+wchar_t AsciiCapital(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+}  // namespace
+
+size_t UnitList::FoldedHash::operator()(const std::wstring& name) const {
+  size_t hash = 2166136261u;
+  for (wchar_t c : name) hash = (hash ^ static_cast<size_t>(AsciiCapital(c))) * 16777619u;
+  return hash;
+}
+
+bool UnitList::FoldedEqual::operator()(const std::wstring& a, const std::wstring& b) const {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](wchar_t x, wchar_t y) { return AsciiCapital(x) == AsciiCapital(y); });
+}
+
+bool UnitList::Ascii(const std::wstring& name) {
+  return std::all_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x80; });
+}
+
+std::shared_ptr<UnitData> UnitList::Find(const std::wstring& name) const {
+  // Names are unique without regard to case, so at most one unit answers.
+  if (Ascii(name)) {
+    if (const auto found = asciiNames_.find(name); found != asciiNames_.end()) return found->second;
+    if (otherNames_ == 0) return nullptr;
+  }
+  for (const auto& unit : units_) {
     if (SameName(unit->name, name)) return unit;
   }
   return nullptr;
+}
+
+void UnitList::Index(const std::shared_ptr<UnitData>& unit) {
+  if (Ascii(unit->name)) {
+    asciiNames_.emplace(unit->name, unit);
+  } else {
+    ++otherNames_;
+  }
+}
+
+void UnitList::Unindex(const UnitData& unit) {
+  if (Ascii(unit.name)) {
+    asciiNames_.erase(unit.name);
+  } else {
+    --otherNames_;
+  }
+}
+
+void UnitList::Add(std::shared_ptr<UnitData> unit) {
+  Index(unit);
+  units_.push_back(std::move(unit));
+}
+
+void UnitList::Remove(const std::shared_ptr<UnitData>& unit) {
+  if (std::find(units_.begin(), units_.end(), unit) == units_.end()) return;
+  Unindex(*unit);
+  std::erase(units_, unit);
+}
+
+void UnitList::Rename(const std::shared_ptr<UnitData>& unit, std::wstring name) {
+  const bool listed = std::find(units_.begin(), units_.end(), unit) != units_.end();
+  if (listed) Unindex(*unit);
+  unit->name = std::move(name);
+  if (listed) Index(unit);
 }
 
 // ----------------------------------------------------------------------------- core -------
@@ -162,10 +248,35 @@ Core::Core() {
   state.currentTest.columns = {L"IDTest"};
 }
 
-size_t Core::Begin(std::string operation, std::string arguments) {
+size_t Core::TextPairHash::operator()(const std::pair<const char*, const char*>& texts) const {
+  return std::hash<const void*>()(texts.first) * 31 + std::hash<const void*>()(texts.second);
+}
+
+const Operation* Core::OperationOf(const char* interfaceName, const char* method) {
+  const auto key = std::make_pair(interfaceName, method);
+  if (const auto known = operationsByText_.find(key); known != operationsByText_.end()) return known->second;
+  std::string name = method ? std::string(interfaceName) + "." + method : std::string(interfaceName);
+  const bool host = IsHostOperation(name);
+  const auto named = operations_.try_emplace(name, Operation{name, host}).first;
+  operationsByText_.emplace(key, &named->second);
+  return &named->second;
+}
+
+Core::Begun Core::Begin(const char* interfaceName, const char* method, const Arguments& arguments) {
   std::lock_guard lock(mutex_);
-  journal_.push_back({std::move(operation), std::move(arguments), S_OK});
-  return journal_.size() - 1;
+  const Operation* operation = OperationOf(interfaceName, method);
+  Record record{operation, 0, 0, arguments.isWide, S_OK};
+  if (arguments.isWide) {
+    record.start = wideTexts_.size();
+    record.length = arguments.wide.size();
+    wideTexts_ += arguments.wide;
+  } else {
+    record.start = narrowTexts_.size();
+    record.length = arguments.narrow.size();
+    narrowTexts_ += arguments.narrow;
+  }
+  journal_.push_back(record);
+  return {journal_.size() - 1, operation};
 }
 
 void Core::End(size_t entry, HRESULT status) {
@@ -176,12 +287,22 @@ void Core::End(size_t entry, HRESULT status) {
 
 std::vector<JournalEntry> Core::Journal() const {
   std::lock_guard lock(mutex_);
-  return journal_;
+  std::vector<JournalEntry> entries;
+  entries.reserve(journal_.size());
+  for (const Record& r : journal_) {
+    entries.push_back({r.operation->name,
+                       r.wide ? classlib::ToAnsi(wideTexts_.data() + r.start, r.length)
+                              : narrowTexts_.substr(r.start, r.length),
+                       r.status});
+  }
+  return entries;
 }
 
 void Core::ClearJournal() {
   std::lock_guard lock(mutex_);
   journal_.clear();
+  narrowTexts_.clear();
+  wideTexts_.clear();
 }
 
 namespace {
@@ -255,10 +376,86 @@ std::function<void()> Core::TakeReentry(const std::string& operation) {
   return callback;
 }
 
-void Core::Register(Object* object) {
+ObjectPool::Slot ObjectPool::Allocate(size_t size) {
+  SizeClass& sizes = ClassOf(size);
+  if (FreeSlot* slot = sizes.free) {
+    sizes.free = slot->next;
+    return {slot, slot->entry};
+  }
+  if (sizes.left == 0) {
+    Block block{std::make_unique<std::byte[]>(sizes.size * slotsPerBlock), sizes.size,
+                std::make_unique<Object*[]>(slotsPerBlock)};
+    sizes.next = block.memory.get();
+    sizes.left = slotsPerBlock;
+    sizes.entries = block.objects.get();
+    blocks_.emplace(sizes.next, std::move(block));
+  }
+  const Slot slot{sizes.next, sizes.entries};
+  sizes.next += sizes.size;
+  ++sizes.entries;
+  --sizes.left;
+  return slot;
+}
+
+void ObjectPool::Free(void* memory, size_t size) {
+  Object** entry = SlotOf(memory);
+  *entry = nullptr;
+  SizeClass& sizes = ClassOf(size);
+  sizes.free = new (memory) FreeSlot{sizes.free, entry};
+}
+
+Object** ObjectPool::SlotOf(const void* memory) const {
+  const auto* address = static_cast<const std::byte*>(memory);
+  auto after = blocks_.upper_bound(address);
+  if (after == blocks_.begin()) return nullptr;
+  const Block& block = std::prev(after)->second;
+  const auto offset = static_cast<size_t>(address - block.memory.get());
+  if (offset >= block.slotSize * slotsPerBlock || offset % block.slotSize != 0) return nullptr;
+  return &block.objects[offset / block.slotSize];
+}
+
+Object* ObjectPool::Find(const void* memory) const {
+  Object** slot = SlotOf(memory);
+  return slot ? *slot : nullptr;
+}
+
+void ObjectPool::ForgetObjects() {
+  for (auto& [address, block] : blocks_) std::fill_n(block.objects.get(), slotsPerBlock, nullptr);
+}
+
+ObjectPool::SizeClass& ObjectPool::ClassOf(size_t size) {
+  // Slots keep the alignment that the blocks have.
+  constexpr size_t align = alignof(std::max_align_t);
+  size = std::max((size + align - 1) / align * align, sizeof(FreeSlot));
+  for (SizeClass& sizes : classes_) {
+    if (sizes.size == size) return sizes;
+  }
+  classes_.push_back({size});
+  return classes_.back();
+}
+
+void Core::Destroy(Object* object) {
+  // The object's own reference may be the last one to the core, whose pool takes the memory back.
+  const std::shared_ptr<Core> core = object->core_;
+  const size_t size = object->size_;
+  void* memory = dynamic_cast<void*>(object);
+  object->~Object();
+  std::lock_guard lock(core->mutex_);
+  core->pool_.Free(memory, size);
+}
+
+void Core::Register(Object* object, const ObjectPool::Slot& slot) {
+  // Found by its identity, which is where its memory starts, as it is for every interface's object.
+  if (object->Identity() != slot.memory) throw std::logic_error("a host object whose identity is not where it starts");
   std::lock_guard lock(mutex_);
   objects_.push_back(object);
-  byIdentity_[object->Identity()] = object;
+  *slot.entry = object;
+}
+
+Object* Core::FindObject(const void* pointer) const {
+  if (!pointer) return nullptr;
+  std::lock_guard lock(mutex_);
+  return pool_.Find(pointer);
 }
 
 void Core::Violation(std::string text) {
@@ -282,13 +479,12 @@ void Core::FreeReleasedObjects() {
     std::lock_guard lock(mutex_);
     std::erase_if(objects_, [&](Object* object) {
       if (!object->Released()) return false;
-      byIdentity_.erase(object->Identity());
       released.push_back(object);
       return true;
     });
     objects_.shrink_to_fit();
   }
-  for (Object* object : released) delete object;
+  for (Object* object : released) Destroy(object);
 }
 
 void Core::Disconnect() {
@@ -302,11 +498,11 @@ void Core::Disconnect() {
   {
     std::lock_guard lock(mutex_);
     objects.swap(objects_);
-    byIdentity_.clear();
+    pool_.ForgetObjects();
   }
   for (Object* object : objects) {
     if (object->Released()) {
-      delete object;
+      Destroy(object);
     } else {
       object->Orphan();
     }
@@ -340,7 +536,7 @@ ULONG Object::DoRelease() {
   released_ = true;
   if (slot_ && *slot_ == this) *slot_ = nullptr;
   OnReleased();
-  if (orphan_) delete this;
+  if (orphan_) Core::Destroy(this);
   return 0;
 }
 
@@ -359,15 +555,16 @@ HRESULT Object::DoQueryInterface(REFIID riid, void** object, const GUID& own, bo
   return E_NOINTERFACE;
 }
 
-HRESULT Object::Dispatch(std::string operation, std::string arguments, const GUID& iid, bool outsValid,
-                         const std::function<HRESULT()>& body) {
+HRESULT Object::Dispatch(const char* interfaceName, const char* method, const Arguments& arguments, const GUID& iid,
+                         bool outsValid, BodyRef body) {
   if (released_) {
-    core_->Violation("call of " + operation + " on released " + Describe());
+    core_->Violation("call of " + std::string(interfaceName) + "." + method + " on released " + Describe());
     return E_UNEXPECTED;
   }
   if (!core_->Connected()) return RPC_E_DISCONNECTED;
-  if (!IsHostOperation(operation)) core_->Violation("journal entry of an unlisted operation " + operation);
-  const size_t entry = core_->Begin(operation, std::move(arguments));
+  const auto [entry, called] = core_->Begin(interfaceName, method, arguments);
+  const std::string& operation = called->name;
+  if (!called->host) core_->Violation("journal entry of an unlisted operation " + operation);
   // As a host that handles messages inside its calls: the call back comes before the call's own
   // work, and the call then goes on as it would have.
   if (const std::function<void()> reentry = core_->TakeReentry(operation)) reentry();

@@ -5,11 +5,14 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -30,11 +33,25 @@ struct Failure {
 };
 [[noreturn]] void Fail(HRESULT status, std::wstring description);
 
-struct UnitData {
+// A unit's lines change only through its methods, so that the routine names read from them
+// are read again exactly when they may differ.
+class UnitData {
+ public:
   std::wstring name;
-  std::vector<std::wstring> lines;
   bool inProject = true;
   Object* wrapper = nullptr;  // the live IPTUnit object of this unit, if any
+
+  const std::vector<std::wstring>& Lines() const { return lines_; }
+  void SetLines(std::vector<std::wstring> lines);
+  void AddLine(std::wstring line);
+  void DeleteLastLine();
+  // The routine names in line order, CR LF between, as the lines read in that language.
+  const std::wstring& RoutineNames(int language);
+
+ private:
+  std::vector<std::wstring> lines_;
+  std::optional<int> namesLanguage_;  // the language names_ was read in; none once the lines changed
+  std::wstring names_;
 };
 
 struct LogTableData {
@@ -49,12 +66,45 @@ struct LogTableData {
   void Append(std::vector<classlib::Variant> record);
 };
 
+// The project's units in order, found by name through an index: each row of a long run list
+// asks for its unit by name.
+class UnitList {
+ public:
+  using Units = std::vector<std::shared_ptr<UnitData>>;
+  size_t size() const { return units_.size(); }
+  const std::shared_ptr<UnitData>& operator[](size_t index) const { return units_[index]; }
+  Units::const_iterator begin() const { return units_.begin(); }
+  Units::const_iterator end() const { return units_.end(); }
+
+  std::shared_ptr<UnitData> Find(const std::wstring& name) const;
+  void Add(std::shared_ptr<UnitData> unit);
+  void Remove(const std::shared_ptr<UnitData>& unit);
+  void Rename(const std::shared_ptr<UnitData>& unit, std::wstring name);
+
+ private:
+  // Names of 7-bit characters compare as their ASCII capitals; any other name is found by
+  // comparing it with each unit's as the system does, since its case rules reach beyond ASCII.
+  struct FoldedHash {
+    size_t operator()(const std::wstring& name) const;
+  };
+  struct FoldedEqual {
+    bool operator()(const std::wstring& a, const std::wstring& b) const;
+  };
+  static bool Ascii(const std::wstring& name);
+  void Index(const std::shared_ptr<UnitData>& unit);
+  void Unindex(const UnitData& unit);
+
+  Units units_;
+  std::unordered_map<std::wstring, std::shared_ptr<UnitData>, FoldedHash, FoldedEqual> asciiNames_;
+  size_t otherNames_ = 0;
+};
+
 struct State {
   bool projectOpen = true;
   std::wstring fileName;
   std::wstring directory;
   int language = 0;
-  std::vector<std::shared_ptr<UnitData>> units;
+  UnitList units;
 
   std::vector<Registration> sinks;
   std::vector<classlib::ComPtr<vuriro::IPTDockForm>> dockForms;
@@ -79,7 +129,7 @@ struct State {
   Object* testsTable = nullptr;
   Object* currentTestTable = nullptr;
 
-  std::shared_ptr<UnitData> FindUnit(const std::wstring& name) const;
+  std::shared_ptr<UnitData> FindUnit(const std::wstring& name) const { return units.Find(name); }
 };
 
 struct Fault {
@@ -99,6 +149,88 @@ struct Reentry {
   int seen = 0;
 };
 
+// An operation's name, kept once: journal entries refer to it.
+struct Operation {
+  std::string name;  // "IPTUnits.ItemByName"
+  bool host;         // one of the host's interfaces' operations, as FailCall may name it
+};
+
+// A call's arguments as the journal keeps them: 8-bit text as it reads, or a name kept wide and
+// converted when the journal is read. The texts are copied when the entry is made.
+struct Arguments {
+  Arguments() = default;
+  Arguments(const std::string& text) : narrow(text) {}
+  Arguments(const char* text) : narrow(text) {}
+  static Arguments Name(const std::wstring& name) {
+    Arguments a;
+    a.wide = name;
+    a.isWide = true;
+    return a;
+  }
+  std::string_view narrow;
+  std::wstring_view wide;
+  bool isWide = false;
+};
+
+// A call's body, referred to for the length of the call without copying it.
+class BodyRef {
+ public:
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, BodyRef>)
+  BodyRef(F&& body)
+      : body_(static_cast<void*>(&body)),
+        call_([](void* b) -> HRESULT { return (*static_cast<std::remove_reference_t<F>*>(b))(); }) {}
+  HRESULT operator()() const { return call_(body_); }
+
+ private:
+  void* body_;
+  HRESULT (*call_)(void*);
+};
+
+// Memory for the host's objects in blocks of slots, one block list per object size: a long run
+// of short-lived objects is made without a heap allocation each. Slots freed are used again.
+// Each block also records the object in each of its slots, so that a pointer is known as one of
+// the host's objects (its COM identity is where its memory starts) without a table to grow.
+class ObjectPool {
+ public:
+  ObjectPool() = default;
+  ObjectPool(const ObjectPool&) = delete;
+  ObjectPool& operator=(const ObjectPool&) = delete;
+  struct Slot {
+    void* memory;
+    Object** entry;  // where the object made there is entered
+  };
+  Slot Allocate(size_t size);
+  void Free(void* memory, size_t size);
+  // The object entered at exactly that address, else null.
+  Object* Find(const void* memory) const;
+  // Forgets every object entered; their memory stays.
+  void ForgetObjects();
+
+ private:
+  static constexpr size_t slotsPerBlock = 1024;
+  struct FreeSlot {
+    FreeSlot* next;
+    Object** entry;  // kept, so that making an object there again looks nothing up
+  };
+  struct SizeClass {
+    size_t size;
+    FreeSlot* free = nullptr;
+    std::byte* next = nullptr;  // the rest of the newest block
+    Object** entries = nullptr;  // and its entries
+    size_t left = 0;
+  };
+  struct Block {
+    std::unique_ptr<std::byte[]> memory;
+    size_t slotSize;
+    std::unique_ptr<Object*[]> objects;  // per slot
+  };
+  SizeClass& ClassOf(size_t size);
+  Object** SlotOf(const void* memory) const;  // null for an address that starts no slot
+  std::vector<SizeClass> classes_;
+  std::map<const std::byte*, Block> blocks_;  // by address
+};
+
 // The host is used on one thread, as a real host is; the journal, the faults and the registry
 // are locked because references may be counted from anywhere.
 class Core {
@@ -107,8 +239,13 @@ class Core {
 
   State state;
 
-  // Journal.
-  size_t Begin(std::string operation, std::string arguments);
+  // Journal. An operation is named by its interface and method (or the whole name with no
+  // method), each a text that lives as long as the program, as literals do.
+  struct Begun {
+    size_t entry;
+    const Operation* operation;
+  };
+  Begun Begin(const char* interfaceName, const char* method, const Arguments& arguments);
   void End(size_t entry, HRESULT status);
   std::vector<JournalEntry> Journal() const;
   void ClearJournal();
@@ -123,8 +260,11 @@ class Core {
   void ClearReentries();
   std::function<void()> TakeReentry(const std::string& operation);
 
-  // Registry.
-  void Register(Object* object);
+  // Registry. Objects are made in the pool and registered; Destroy ends one.
+  template <class T, class... Args>
+  T* Make(Args&&... args);
+  static void Destroy(Object* object);
+  void Register(Object* object, const ObjectPool::Slot& slot);
   void Violation(std::string text);
   std::vector<std::string> Violations() const;
   std::vector<Object*> Objects() const;
@@ -141,12 +281,29 @@ class Core {
   std::vector<HRESULT> NotifySinks(const GUID& iid, const char* operation, std::string arguments, Body body);
 
  private:
+  struct Record {
+    const Operation* operation;
+    size_t start;   // of the arguments in narrowTexts_ or wideTexts_
+    size_t length;
+    bool wide;
+    HRESULT status;
+  };
+  struct TextPairHash {
+    size_t operator()(const std::pair<const char*, const char*>& texts) const;
+  };
+  Object* FindObject(const void* pointer) const;
+  const Operation* OperationOf(const char* interfaceName, const char* method);  // under the lock
+
   mutable std::mutex mutex_;
-  std::vector<JournalEntry> journal_;
+  ObjectPool pool_;
+  std::vector<Record> journal_;
+  std::string narrowTexts_;
+  std::wstring wideTexts_;
+  std::unordered_map<std::string, Operation> operations_;  // by name; entries stay in place
+  std::unordered_map<std::pair<const char*, const char*>, const Operation*, TextPairHash> operationsByText_;
   std::vector<Fault> faults_;
   std::vector<Reentry> reentries_;
   std::vector<Object*> objects_;
-  std::unordered_map<const void*, Object*> byIdentity_;  // released objects too: their memory stays
   std::vector<std::string> violations_;
   bool connected_ = true;
 };
@@ -188,8 +345,8 @@ class Object {
   ULONG DoRelease();
   HRESULT DoQueryInterface(REFIID riid, void** object, const GUID& own, bool dispatch);
   // Runs one host operation: journal, released-object and fault checks, error information.
-  HRESULT Dispatch(std::string operation, std::string arguments, const GUID& iid, bool outsValid,
-                   const std::function<HRESULT()>& body);
+  HRESULT Dispatch(const char* interfaceName, const char* method, const Arguments& arguments, const GUID& iid,
+                   bool outsValid, BodyRef body);
   // Drops what the object holds when its count reaches 0.
   virtual void OnReleased() {}
 
@@ -197,18 +354,39 @@ class Object {
   State& state() { return core_->state; }
 
  private:
+  friend class Core;
+  size_t size_ = 0;  // of the whole object, as the pool gave its memory
   volatile LONG count_ = 0;
   bool released_ = false;
   bool orphan_ = false;
   Object** slot_;
 };
 
+template <class T, class... Args>
+T* Core::Make(Args&&... args) {
+  static_assert(alignof(T) <= alignof(std::max_align_t));
+  ObjectPool::Slot slot{};
+  {
+    std::lock_guard lock(mutex_);
+    slot = pool_.Allocate(sizeof(T));
+  }
+  void* const memory = slot.memory;
+  T* made = nullptr;
+  try {
+    made = new (memory) T(std::forward<Args>(args)...);
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    pool_.Free(memory, sizeof(T));
+    throw;
+  }
+  static_cast<Object*>(made)->size_ = sizeof(T);
+  Register(made, slot);
+  return made;
+}
+
 template <class T>
 T* Core::Find(const void* pointer) const {
-  if (!pointer) return nullptr;
-  std::lock_guard lock(mutex_);
-  const auto found = byIdentity_.find(pointer);
-  return found == byIdentity_.end() ? nullptr : dynamic_cast<T*>(found->second);
+  return dynamic_cast<T*>(FindObject(pointer));
 }
 
 // Which interface a COM object class implements, for QueryInterface and the journal.
@@ -256,11 +434,10 @@ class ComObject : public I, public Object {
  protected:
   // One operation of this interface; the out arguments are checked and cleared first.
   template <class Body, class... Outs>
-  HRESULT Call(const char* method, std::string arguments, Body&& body, Outs... outs) {
+  HRESULT Call(const char* method, const Arguments& arguments, Body&& body, Outs... outs) {
     const bool outsValid = (true && ... && (outs != nullptr));
     if (outsValid) (ClearOut(outs), ...);
-    return Dispatch(std::string(InterfaceOf<I>::name) + "." + method, std::move(arguments),
-                    InterfaceOf<I>::iid, outsValid, std::function<HRESULT()>(std::forward<Body>(body)));
+    return Dispatch(InterfaceOf<I>::name, method, arguments, InterfaceOf<I>::iid, outsValid, BodyRef(body));
   }
   // An operation whose work is to hand out one interface (null allowed) or one text.
   template <class Out, class Maker>
@@ -303,9 +480,7 @@ class DispatchObject : public ComObject<I> {
 template <class Interface, class T, class... Args>
 classlib::ComPtr<Interface> Single(const std::shared_ptr<Core>& core, Object*& slot, Args&&... args) {
   if (!slot) {
-    auto* made = new T(core, &slot, std::forward<Args>(args)...);
-    core->Register(made);
-    slot = made;
+    slot = core->template Make<T>(core, &slot, std::forward<Args>(args)...);
   }
   return classlib::ComPtr<Interface>(static_cast<Interface*>(static_cast<T*>(slot)));
 }
@@ -340,7 +515,7 @@ std::vector<HRESULT> Core::NotifySinks(const GUID& iid, const char* operation, s
   }
   std::vector<HRESULT> statuses;
   for (const auto& target : targets) {
-    const size_t entry = Begin(operation, arguments);
+    const size_t entry = Begin(operation, nullptr, arguments).entry;
     classlib::ComPtr<Sink> sink;
     HRESULT status = target->QueryInterface(iid, reinterpret_cast<void**>(sink.Out()));
     if (SUCCEEDED(status) && sink) {

@@ -46,28 +46,28 @@ void Host::AddUnit(const std::wstring& name, std::vector<std::wstring> lines) {
   if (core_->state.FindUnit(name)) throw std::invalid_argument("the project has a unit " + Text(name) + " already");
   auto unit = std::make_shared<detail::UnitData>();
   unit->name = name;
-  unit->lines = std::move(lines);
-  core_->state.units.push_back(std::move(unit));
+  unit->SetLines(std::move(lines));
+  core_->state.units.Add(std::move(unit));
 }
 
 void Host::RemoveUnit(const std::wstring& name) {
   auto unit = RequireUnit(core_->state, name);
   unit->inProject = false;
-  std::erase(core_->state.units, unit);
+  core_->state.units.Remove(unit);
 }
 
 void Host::RenameUnit(const std::wstring& oldName, const std::wstring& newName) {
   auto unit = RequireUnit(core_->state, oldName);
   auto clash = core_->state.FindUnit(newName);
   if (clash && clash != unit) throw std::invalid_argument("the project has a unit " + Text(newName) + " already");
-  unit->name = newName;
+  core_->state.units.Rename(unit, newName);
 }
 
 void Host::SetLines(const std::wstring& unit, std::vector<std::wstring> lines) {
-  RequireUnit(core_->state, unit)->lines = std::move(lines);
+  RequireUnit(core_->state, unit)->SetLines(std::move(lines));
 }
 
-std::vector<std::wstring> Host::Lines(const std::wstring& unit) const { return RequireUnit(core_->state, unit)->lines; }
+std::vector<std::wstring> Host::Lines(const std::wstring& unit) const { return RequireUnit(core_->state, unit)->Lines(); }
 
 std::vector<std::wstring> Host::UnitNames() const {
   std::vector<std::wstring> names;

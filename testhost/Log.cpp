@@ -120,8 +120,7 @@ class LogTable : public DispatchObject<IPTLogTable> {
   HRESULT STDMETHODCALLTYPE FieldByName(BSTR name, IPTLogField** field) override {
     const std::wstring wanted = Wide(name);
     return Call("FieldByName", Join({data_->name, Text(wanted)}), [&] {
-      auto* made = new LogField(core_, nullptr, data_, RequireColumn(wanted));
-      core_->Register(made);
+      auto* made = core_->Make<LogField>(core_, nullptr, data_, RequireColumn(wanted));
       *field = ComPtr<IPTLogField>(made).Detach();
       return S_OK;
     }, field);

@@ -19,7 +19,7 @@ class Unit : public DispatchObject<IPTUnit> {
   const std::shared_ptr<UnitData>& Data() const { return data_; }
 
   HRESULT STDMETHODCALLTYPE Name(BSTR* name) override {
-    return Call("Name", Text(data_->name), [&] {
+    return Call("Name", Arguments::Name(data_->name), [&] {
       *name = MakeBstr(data_->name).Detach();
       return S_OK;
     }, name);
@@ -44,10 +44,15 @@ std::shared_ptr<UnitData> ProjectUnit(Core& core, IPTUnit* unit) {
 }
 
 // The name of a unit argument for the journal, before the call is checked.
-std::string UnitText(const Core& core, IPTUnit* unit) {
+Arguments UnitArgument(const Core& core, IPTUnit* unit) {
   if (!unit) return "null";
   const Unit* found = core.Find<Unit>(unit);
-  return found ? Text(found->Data()->name) : "?";
+  return found ? Arguments::Name(found->Data()->name) : "?";
+}
+
+std::string UnitText(const Core& core, IPTUnit* unit) {
+  const Arguments name = UnitArgument(core, unit);
+  return name.isWide ? Text(std::wstring(name.wide)) : std::string(name.narrow);
 }
 
 class Units : public DispatchObject<IPTUnits> {
@@ -73,7 +78,7 @@ class Units : public DispatchObject<IPTUnits> {
 
   HRESULT STDMETHODCALLTYPE ItemByName(BSTR name, IPTUnit** unit) override {
     const std::wstring wanted = Wide(name);
-    return Call("ItemByName", Text(wanted), [&] {
+    return Call("ItemByName", Arguments::Name(wanted), [&] {
       if (auto data = state().FindUnit(wanted)) *unit = MakeUnit(core_, data).Detach();
       return S_OK;
     }, unit);
@@ -82,10 +87,10 @@ class Units : public DispatchObject<IPTUnits> {
   HRESULT STDMETHODCALLTYPE Position10() override { return Unnamed("Position10"); }
 
   HRESULT STDMETHODCALLTYPE Remove(IPTUnit* unit) override {
-    return Call("Remove", UnitText(*core_, unit), [&] {
+    return Call("Remove", UnitArgument(*core_, unit), [&] {
       auto data = ProjectUnit(*core_, unit);
       data->inProject = false;
-      std::erase(state().units, data);
+      state().units.Remove(data);
       return S_OK;
     });
   }
@@ -97,7 +102,7 @@ class Units : public DispatchObject<IPTUnits> {
         const std::wstring name = L"Unit" + std::to_wstring(n);
         if (!state().FindUnit(name)) data->name = name;
       }
-      state().units.push_back(data);
+      state().units.Add(data);
       *unit = MakeUnit(core_, data).Detach();
       return S_OK;
     }, unit);
@@ -147,17 +152,17 @@ class ScriptEditor : public DispatchObject<IPTScriptEditor> {
     const std::wstring text = Wide(line);
     return Call("AddLine", Join({UnitText(*core_, unit), Text(text)}), [&] {
       auto data = ProjectUnit(*core_, unit);
-      data->lines.push_back(text);
-      *result = static_cast<int>(data->lines.size()) - 1;
+      data->AddLine(text);
+      *result = static_cast<int>(data->Lines().size()) - 1;
       return S_OK;
     }, result);
   }
 
   HRESULT STDMETHODCALLTYPE DeleteLine(IPTUnit* unit) override {
-    return Call("DeleteLine", UnitText(*core_, unit), [&] {
+    return Call("DeleteLine", UnitArgument(*core_, unit), [&] {
       auto data = ProjectUnit(*core_, unit);
-      if (data->lines.empty()) Fail(E_INVALIDARG, L"The unit \"" + data->name + L"\" has no lines");
-      data->lines.pop_back();
+      if (data->Lines().empty()) Fail(E_INVALIDARG, L"The unit \"" + data->name + L"\" has no lines");
+      data->DeleteLastLine();
       return S_OK;
     });
   }
@@ -166,8 +171,8 @@ class ScriptEditor : public DispatchObject<IPTScriptEditor> {
   HRESULT STDMETHODCALLTYPE Position13() override { return Unnamed("Position13"); }
 
   HRESULT STDMETHODCALLTYPE LineCount(IPTUnit* unit, int* count) override {
-    return Call("LineCount", UnitText(*core_, unit), [&] {
-      *count = static_cast<int>(ProjectUnit(*core_, unit)->lines.size());
+    return Call("LineCount", UnitArgument(*core_, unit), [&] {
+      *count = static_cast<int>(ProjectUnit(*core_, unit)->Lines().size());
       return S_OK;
     }, count);
   }
@@ -184,14 +189,8 @@ class ScriptEditor : public DispatchObject<IPTScriptEditor> {
   HRESULT STDMETHODCALLTYPE Position24() override { return Unnamed("Position24"); }
 
   HRESULT STDMETHODCALLTYPE RoutineNames(IPTUnit* unit, BSTR* names) override {
-    return Call("RoutineNames", UnitText(*core_, unit), [&] {
-      const auto data = ProjectUnit(*core_, unit);
-      std::wstring text;
-      for (const std::wstring& name : FindRoutineNames(data->lines, state().language)) {
-        if (!text.empty()) text += L"\r\n";
-        text += name;
-      }
-      *names = MakeBstr(text).Detach();
+    return Call("RoutineNames", UnitArgument(*core_, unit), [&] {
+      *names = MakeBstr(ProjectUnit(*core_, unit)->RoutineNames(state().language)).Detach();
       return S_OK;
     }, names);
   }

@@ -134,7 +134,7 @@ int RunRoutine(Core& core, const std::wstring& unitName, const std::wstring& rou
   for (const auto& unit : state.units) {
     try {
       if (unit == target) index = units.size();
-      units.push_back({unit, ParseScript(unit->lines, state.language)});
+      units.push_back({unit, ParseScript(unit->Lines(), state.language)});
     } catch (const ScriptError& e) {
       Fail(E_FAIL, Where(unit->name, e.line) + e.message);
     }

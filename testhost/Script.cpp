@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 
 namespace testhost::detail {
 
@@ -10,10 +13,12 @@ namespace {
 
 enum class TokenKind { Name, Number, String, Symbol };
 
+// Names, numbers and symbols are read in place in the line, which outlives its tokens.
 struct Token {
   TokenKind kind;
-  std::wstring text;
+  std::wstring_view text;
   int number = 0;
+  std::wstring string;  // a string's text, its quotes and escapes resolved
 };
 
 // A line that does not read; the caller adds the line number.
@@ -25,12 +30,23 @@ bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <=
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 bool IsBlank(wchar_t c) { return c <= L' '; }
 
-bool SameWord(const std::wstring& a, const wchar_t* b, bool caseMatters) {
+wchar_t AsciiCapital(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+// The words compared are the languages' own, all ASCII; a text of ASCII alone compares with them
+// without asking the system, whose case rules matter only beyond ASCII.
+bool SameWord(std::wstring_view a, const wchar_t* b, bool caseMatters) {
+  size_t i = 0;
+  for (; i < a.size() && a[i] < 0x80 && b[i] != 0; ++i) {
+    if (caseMatters ? a[i] != b[i] : AsciiCapital(a[i]) != AsciiCapital(b[i])) return false;
+  }
+  if (i == a.size()) return b[i] == 0;
+  if (b[i] == 0) return false;
   return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b, -1, caseMatters ? FALSE : TRUE) == CSTR_EQUAL;
 }
 
-std::vector<Token> Tokenize(const std::wstring& line, int language) {
-  std::vector<Token> tokens;
+// Fills tokens, whose room is kept from line to line.
+void Tokenize(const std::wstring& line, int language, std::vector<Token>& tokens) {
+  tokens.clear();
   const size_t n = line.size();
   size_t i = 0;
   while (i < n) {
@@ -42,10 +58,10 @@ std::vector<Token> Tokenize(const std::wstring& line, int language) {
     } else if (IsLetter(c)) {
       const size_t start = i;
       while (i < n && (IsLetter(line[i]) || IsDigit(line[i]))) ++i;
-      std::wstring name = line.substr(start, i - start);
+      const std::wstring_view name = std::wstring_view(line).substr(start, i - start);
       // VBScript's Rem at the start of a statement makes the rest of the line a comment.
       if (language == 2 && tokens.empty() && SameWord(name, L"Rem", false)) break;
-      tokens.push_back({TokenKind::Name, std::move(name)});
+      tokens.push_back({TokenKind::Name, name, 0, {}});
     } else if (IsDigit(c)) {
       long long value = 0;
       const size_t start = i;
@@ -54,7 +70,7 @@ std::vector<Token> Tokenize(const std::wstring& line, int language) {
         if (value > 0x7FFFFFFFLL) throw LineError{L"number too large"};
         ++i;
       }
-      tokens.push_back({TokenKind::Number, line.substr(start, i - start), static_cast<int>(value)});
+      tokens.push_back({TokenKind::Number, std::wstring_view(line).substr(start, i - start), static_cast<int>(value), {}});
     } else if ((language == 0 && c == L'\'') || (language == 1 && (c == L'"' || c == L'\'')) ||
                (language == 2 && c == L'"')) {
       const wchar_t quote = c;
@@ -79,20 +95,47 @@ std::vector<Token> Tokenize(const std::wstring& line, int language) {
         }
       }
       if (!closed) throw LineError{L"unterminated string"};
-      tokens.push_back({TokenKind::String, std::move(text)});
+      tokens.push_back({TokenKind::String, {}, 0, std::move(text)});
     } else {
-      tokens.push_back({TokenKind::Symbol, std::wstring(1, c)});
+      tokens.push_back({TokenKind::Symbol, std::wstring_view(line).substr(i, 1), 0, {}});
       ++i;
     }
   }
-  return tokens;
 }
 
-bool SameReserved(const std::wstring& name, int language) {
-  for (const wchar_t* reserved : ReservedWords(language)) {
-    if (SameWord(name, reserved, language == 1)) return true;
+// The reserved words of each language, in capitals where case does not matter, for a lookup
+// per name instead of a comparison with each word.
+class ReservedSet {
+ public:
+  explicit ReservedSet(int language) : caseMatters_(language == 1) {
+    for (const wchar_t* word : ReservedWords(language)) {
+      std::wstring key(word);
+      if (!caseMatters_) std::transform(key.begin(), key.end(), key.begin(), AsciiCapital);
+      longest_ = std::max(longest_, key.size());
+      keys_.push_back(std::move(key));
+    }
+    words_.insert(keys_.begin(), keys_.end());
   }
-  return false;
+  ReservedSet(const ReservedSet&) = delete;  // its views are of its own keys
+  ReservedSet& operator=(const ReservedSet&) = delete;
+  // Names read from a line are ASCII: their letters compare as capitals.
+  bool Contains(std::wstring_view name) const {
+    wchar_t key[32];
+    if (name.size() > longest_ || name.size() > std::size(key)) return false;
+    std::transform(name.begin(), name.end(), key, caseMatters_ ? [](wchar_t c) { return c; } : AsciiCapital);
+    return words_.count(std::wstring_view(key, name.size())) != 0;
+  }
+
+ private:
+  bool caseMatters_;
+  size_t longest_ = 0;
+  std::vector<std::wstring> keys_;
+  std::unordered_set<std::wstring_view> words_;  // views of keys_
+};
+
+bool SameReserved(std::wstring_view name, int language) {
+  static const ReservedSet sets[] = {ReservedSet(0), ReservedSet(1), ReservedSet(2)};
+  return language >= 0 && language <= 2 && sets[language].Contains(name);
 }
 
 // Reads one line's tokens from left to right.
@@ -119,10 +162,16 @@ class Cursor {
     return false;
   }
 
-  std::optional<std::wstring> Name() {
+  // In place in the line.
+  std::optional<std::wstring_view> NameText() {
     if (i_ >= tokens_.size() || tokens_[i_].kind != TokenKind::Name) return std::nullopt;
     if (SameReserved(tokens_[i_].text, language_)) return std::nullopt;
     return tokens_[i_++].text;
+  }
+
+  std::optional<std::wstring> Name() {
+    const auto name = NameText();
+    return name ? std::optional<std::wstring>(*name) : std::nullopt;
   }
 
   std::optional<int> Number() {
@@ -137,7 +186,7 @@ class Cursor {
   }
 
   std::optional<std::wstring> String() {
-    if (i_ < tokens_.size() && tokens_[i_].kind == TokenKind::String) return tokens_[i_++].text;
+    if (i_ < tokens_.size() && tokens_[i_].kind == TokenKind::String) return tokens_[i_++].string;
     return std::nullopt;
   }
 
@@ -145,7 +194,7 @@ class Cursor {
   std::wstring Here() const {
     if (AtEnd()) return L"end of line";
     const Token& t = tokens_[i_];
-    return t.kind == TokenKind::String ? L"a string" : L"\"" + t.text + L"\"";
+    return t.kind == TokenKind::String ? L"a string" : L"\"" + std::wstring(t.text) + L"\"";
   }
 
   [[noreturn]] void Expected(const std::wstring& what) const { throw LineError{what + L" expected but " + Here() + L" found"}; }
@@ -173,8 +222,19 @@ class Cursor {
 const wchar_t* HeaderWord(int language) { return language == 0 ? L"procedure" : language == 1 ? L"function" : L"Sub"; }
 const wchar_t* EndText(int language) { return language == 0 ? L"\"end;\"" : language == 1 ? L"\"}\"" : L"\"End Sub\""; }
 
+// Whether the line's first token is that word; a line whose first token is another cannot be a
+// routine header, and is passed over without being read.
+bool StartsWithWord(const std::wstring& line, const wchar_t* word, bool caseMatters) {
+  size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  const size_t start = i;
+  if (i == line.size() || !IsLetter(line[i])) return false;
+  while (i < line.size() && (IsLetter(line[i]) || IsDigit(line[i]))) ++i;
+  return SameWord(std::wstring_view(line).substr(start, i - start), word, caseMatters);
+}
+
 struct Header {
-  std::wstring name;
+  std::wstring_view name;  // in the line
   bool opened;  // the body begins on the next line
 };
 
@@ -183,7 +243,7 @@ struct Header {
 std::optional<Header> ReadHeader(const std::vector<Token>& tokens, int language) {
   Cursor c(tokens, language);
   if (!c.Word(HeaderWord(language))) return std::nullopt;
-  const auto name = c.Name();
+  const auto name = c.NameText();
   if (!name) c.Expected(L"a routine name");
   Header header{*name, language == 2};
   if (language == 0) {
@@ -335,7 +395,8 @@ class Parser {
   enum class State { Outside, Opening, Body };
 
   void Line(const std::wstring& text) {
-    const std::vector<Token> tokens = Tokenize(text, language_);
+    Tokenize(text, language_, tokens_);
+    const std::vector<Token>& tokens = tokens_;
     switch (state_) {
       case State::Outside:
         Outside(text, tokens);
@@ -361,7 +422,7 @@ class Parser {
     if (tokens.empty()) return;
     const auto header = ReadHeader(tokens, language_);
     if (!header) throw LineError{L"a routine header expected"};
-    script_.routines.push_back({header->name, line_, {}});
+    script_.routines.push_back({std::wstring(header->name), line_, {}});
     unterminated_ = 0;
     state_ = header->opened ? State::Body : State::Opening;
   }
@@ -386,6 +447,7 @@ class Parser {
   int unterminated_ = 0;
   State state_ = State::Outside;
   Script script_;
+  std::vector<Token> tokens_;  // the line's, read in place
 };
 
 }  // namespace
@@ -425,12 +487,18 @@ const std::vector<const wchar_t*>& ReservedWords(int language) {
 
 Script ParseScript(const std::vector<std::wstring>& lines, int language) { return Parser(lines, language).Run(); }
 
-std::vector<std::wstring> FindRoutineNames(const std::vector<std::wstring>& lines, int language) {
-  std::vector<std::wstring> names;
+std::wstring RoutineNameList(const std::vector<std::wstring>& lines, int language) {
+  std::wstring names;
   if (language < 0 || language > 2) return names;
+  std::vector<Token> tokens;
   for (const std::wstring& line : lines) {
+    if (!StartsWithWord(line, HeaderWord(language), language == 1)) continue;
     try {
-      if (auto header = ReadHeader(Tokenize(line, language), language)) names.push_back(header->name);
+      Tokenize(line, language, tokens);
+      if (const auto header = ReadHeader(tokens, language)) {
+        if (!names.empty()) names += L"\r\n";
+        names += header->name;
+      }
     } catch (const LineError&) {
     }
   }

@@ -36,8 +36,9 @@ struct ScriptError {
 // Throws ScriptError; a language code other than 0, 1 and 2 is one.
 Script ParseScript(const std::vector<std::wstring>& lines, int language);
 
-// The names of the routine headers among the lines, in order; lines that do not read are skipped.
-std::vector<std::wstring> FindRoutineNames(const std::vector<std::wstring>& lines, int language);
+// The names of the routine headers among the lines, in order, CR LF between; lines that do not
+// read are skipped.
+std::wstring RoutineNameList(const std::vector<std::wstring>& lines, int language);
 
 // The words that no routine or unit name of the language may be.
 const std::vector<const wchar_t*>& ReservedWords(int language);

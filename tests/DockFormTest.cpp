@@ -166,8 +166,8 @@ TEST_F(DockFormTest, ProcessMessagesKeepsCharactersWhenTheMessageLookedAtIsGone)
 }
 
 TEST_F(DockFormTest, NullResultPointerIsInvalidPointerAndNothingElse) {
-  const ComPtr<vuriro::IPTProjectEvents> project = Query<vuriro::IPTProjectEvents>(form.Get(), vuriro::IID_IPTProjectEvents);
-  const ComPtr<IDispatch> dispatch = Query<IDispatch>(form.Get(), IID_IDispatch);
+  const ComPtr<vuriro::IPTProjectEvents> project = Query<vuriro::IPTProjectEvents>(form, vuriro::IID_IPTProjectEvents);
+  const ComPtr<IDispatch> dispatch = Query<IDispatch>(form, IID_IDispatch);
   const NamedCall cases[] = {
       {"Settings", [&] { return form->Settings(nullptr); }},
       {"Caption", [&] { return form->Caption(nullptr); }},
@@ -212,10 +212,10 @@ TEST_F(DockFormTest, NotificationsWithoutAWindowSucceedAndChangeNothing) {
   EXPECT_EQ(std::vector<bool>{false}, notify.Modified());
 
   // The positions without a name, straight through the method tables.
-  const auto test = Query<vuriro::IPTTestEvents>(form.Get(), vuriro::IID_IPTTestEvents);
-  const auto units = Query<vuriro::IPTUnitEvents>(form.Get(), vuriro::IID_IPTUnitEvents);
-  const auto project = Query<vuriro::IPTProjectEvents>(form.Get(), vuriro::IID_IPTProjectEvents);
-  const auto log = Query<vuriro::IPTLogEvents>(form.Get(), vuriro::IID_IPTLogEvents);
+  const auto test = Query<vuriro::IPTTestEvents>(form, vuriro::IID_IPTTestEvents);
+  const auto units = Query<vuriro::IPTUnitEvents>(form, vuriro::IID_IPTUnitEvents);
+  const auto project = Query<vuriro::IPTProjectEvents>(form, vuriro::IID_IPTProjectEvents);
+  const auto log = Query<vuriro::IPTLogEvents>(form, vuriro::IID_IPTLogEvents);
   ASSERT_TRUE(test && units && project && log);
   for (LONG word : {0, -1, 12345}) {
     EXPECT_EQ(S_OK, test->Position3());

@@ -262,7 +262,7 @@ TEST_F(DockWindowTest, ProcessMessagesHandsShortcutKeysOfTheWindowToTheHost) {
 
 TEST_F(DockWindowTest, NothingLeaksOnceEverybodyHasLetGo) {
   Attach(nullptr);
-  IUnknown* const object = Query<IUnknown>(form.Get(), IID_IUnknown).Detach();
+  IUnknown* const object = Query<IUnknown>(form, IID_IUnknown).Detach();
   // The host may finish the library before it frees the window, which goes on working.
   dll.Finalize();
   EXPECT_TRUE(IsWindow(Attach(nullptr)));

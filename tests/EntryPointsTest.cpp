@@ -27,9 +27,9 @@ TEST_F(PlugInTest, StartRegistersSixSinksInOrderAndDocksTheObject) {
             host->Calls());
   const auto forms = host->DockForms();
   ASSERT_EQ(1u, forms.size());
-  const ComPtr<IUnknown> identity = Query<IUnknown>(forms[0].Get(), IID_IUnknown);
+  const ComPtr<IUnknown> identity = Query<IUnknown>(forms[0], IID_IUnknown);
   ASSERT_TRUE(identity);
-  EXPECT_EQ(forms[0].Get(), Query<vuriro::IPTDockForm>(identity.Get(), vuriro::IID_IPTDockForm).Get());
+  EXPECT_EQ(forms[0].Get(), Query<vuriro::IPTDockForm>(identity, vuriro::IID_IPTDockForm).Get());
 
   const auto sinks = host->Sinks();
   ASSERT_EQ(SinkIds().size(), sinks.size());
@@ -193,8 +193,8 @@ TEST_F(PlugInTest, SecondStartReplacesManagerAndHeldInterface) {
   for (const auto& object : host->LiveObjects()) EXPECT_NE("Position73", object.kind);
   EXPECT_EQ(6u, second.Sinks().size());
   EXPECT_EQ(1u, second.DockForms().size());
-  EXPECT_NE(Query<IUnknown>(host->DockForms()[0].Get(), IID_IUnknown).Get(),
-            Query<IUnknown>(second.DockForms()[0].Get(), IID_IUnknown).Get())
+  EXPECT_NE(Query<IUnknown>(host->DockForms()[0], IID_IUnknown).Get(),
+            Query<IUnknown>(second.DockForms()[0], IID_IUnknown).Get())
       << "a second object";
   dll.Finalize();
   EXPECT_TRUE(second.Sinks().empty());

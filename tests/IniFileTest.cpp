@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -673,6 +674,19 @@ TEST(IniFileWrite, WrittenFilesReadBackTheSameThroughTheSystem) {
       GetBytes(path));
 }
 
+// Puts `before` into a new file in that form, changes it through one object and saves it; gives
+// the path. `then` gets the object after its save.
+std::string ChangedFile(const std::string& before, Form form, void (*change)(IniFile&),
+                        const std::function<void(IniFile&)>& then = {}) {
+  const std::string path = FreshName();
+  PutBytes(path, InForm(before, form));
+  IniFile ini(path);
+  change(ini);
+  ini.UpdateFile();
+  if (then) then(ini);
+  return path;
+}
+
 TEST(IniFileWrite, UntouchedLinesKeepTheirBytes) {
   struct Case {
     const char* name;
@@ -711,13 +725,95 @@ TEST(IniFileWrite, UntouchedLinesKeepTheirBytes) {
   for (const Form form : kForms) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(FormName(form)) + ": " + c.name);
-      const std::string path = FreshName();
-      PutBytes(path, InForm(c.before, form));
-      IniFile ini(path);
-      c.change(ini);
-      ini.UpdateFile();
-      const std::string after = GetBytes(path);
+      const std::string after = GetBytes(ChangedFile(c.before, form, c.change));
       EXPECT_EQ(InForm(c.after, form), after) << Printable(after);
+    }
+  }
+}
+
+// A section that the writes make is built straight as its text; whatever comes after that (a key
+// written again, a refused key, a section too long for one block of text, coming back to it
+// later) must give the bytes that the same writes into any other section give.
+TEST(IniFileWrite, SectionsMadeByWritesHoldWhatWasWritten) {
+  struct Case {
+    const char* name;
+    std::string before;
+    void (*change)(IniFile&);
+    std::string after;
+    const char *section, *key, *value;  // read back through the same object
+  };
+  const auto longValue = [](int i) { return std::string(2000, static_cast<char>('a' + i % 26)); };
+  const auto longSection = [&](int keys) {
+    std::string text = "[L]\r\n";
+    for (int i = 0; i < keys; ++i) text += "k" + std::to_string(i) + "=" + longValue(i) + "\r\n";
+    return text;
+  };
+  const std::string top = "[Top]\r\nt=1\r\n";
+  const Case cases[] = {
+      {"keys in the order written", top,
+       [](IniFile& i) { i.WriteString("S", "a", "1"); i.WriteInteger("S", "b", -2); i.WriteString("S", "c", "x y"); },
+       top + "[S]\r\na=1\r\nb=-2\r\nc=x y\r\n", "S", "c", "x y"},
+      {"a key written again, in another case", top,
+       [](IniFile& i) { i.WriteString("S", "Key", "1"); i.WriteString("S", "b", "2"); i.WriteString("S", "KEY", "3"); },
+       top + "[S]\r\nKey=3\r\nb=2\r\n", "S", "key", "3"},
+      {"the same value again", top,
+       [](IniFile& i) { i.WriteString("S", "a", "1"); i.WriteString("S", "a", "1"); i.WriteString("S", "b", "2"); },
+       top + "[S]\r\na=1\r\nb=2\r\n", "S", "b", "2"},
+      {"the section named in another case", top,
+       [](IniFile& i) { i.WriteString("Sec", "a", "1"); i.WriteString("SEC", "b", "2"); i.WriteString("sec", "a", "3"); },
+       top + "[Sec]\r\na=3\r\nb=2\r\n", "SEC", "A", "3"},
+      {"refused keys leave nothing", top,
+       [](IniFile& i) {
+         EXPECT_THROW(i.WriteString("S", "[k]", "v"), classlib::Exception);
+         i.WriteString("S", "a", "1");
+         EXPECT_THROW(i.WriteString("S", "x=y", "v"), classlib::Exception);
+         i.WriteString("S", "b", "2");
+       },
+       top + "[S]\r\na=1\r\nb=2\r\n", "S", "b", "2"},
+      {"a key without a name, and one after it", top,
+       [](IniFile& i) { i.WriteString("S", "", "1"); i.WriteString("S", "b", "2"); },
+       top + "[S]\r\n=1\r\nb=2\r\n", "S", "", "1"},
+      {"every section of the name erased, then written", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n",
+       [](IniFile& i) {
+         i.EraseSection("A");
+         i.WriteString("A", "z", "4");
+         i.WriteString("a", "x", "5");
+       },
+       "[B]\r\ny=2\r\n[A]\r\nz=4\r\nx=5\r\n", "A", "x", "5"},
+      {"left for another section and written again", top,
+       [](IniFile& i) {
+         i.WriteString("A", "a", "1");
+         i.WriteString("B", "b", "1");
+         i.WriteString("A", "c", "2");
+         i.WriteString("A", "a", "3");
+       },
+       top + "[A]\r\na=3\r\nc=2\r\n[B]\r\nb=1\r\n", "A", "a", "3"},
+      {"more keys than are searched one by one", top,
+       [](IniFile& i) {
+         for (int k = 0; k < 20; ++k) i.WriteInteger("S", "k" + std::to_string(k), k);
+         i.WriteString("S", "K5", "five");
+       },
+       [&] {
+         std::string text = top + "[S]\r\n";
+         for (int k = 0; k < 20; ++k) text += "k" + std::to_string(k) + "=" + (k == 5 ? "five" : std::to_string(k)) + "\r\n";
+         return text;
+       }(),
+       "S", "k5", "five"},
+      {"longer than a block of text", top,
+       [](IniFile& i) {
+         for (int k = 0; k < 40; ++k) i.WriteString("L", "k" + std::to_string(k), std::string(2000, static_cast<char>('a' + k % 26)));
+       },
+       top + longSection(40), "L", "k39", nullptr},
+  };
+  for (const Form form : kForms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(FormName(form)) + ": " + c.name);
+      const std::string value = c.value ? c.value : longValue(39);
+      const std::string path = ChangedFile(c.before, form, c.change, [&](IniFile& ini) {
+        EXPECT_EQ(value, ini.ReadString(c.section, c.key, "none"));
+      });
+      EXPECT_EQ(Printable(InForm(c.after, form)), Printable(GetBytes(path)));
+      EXPECT_EQ(value, OsString(path, c.section, c.key, "none"));
     }
   }
 }

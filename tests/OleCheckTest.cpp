@@ -17,7 +17,7 @@ void LeaveErrorInfo(const wchar_t* description, const wchar_t* source = L"", DWO
   create->SetHelpContext(helpContext);
   create->SetHelpFile(const_cast<LPOLESTR>(helpFile));
   ComPtr<IErrorInfo> info;
-  ASSERT_EQ(S_OK, create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(info.Out())));
+  ASSERT_EQ(S_OK, create.As(IID_IErrorInfo, &info));
   ASSERT_EQ(S_OK, SetErrorInfo(0, info.Get()));
 }
 

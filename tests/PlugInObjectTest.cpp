@@ -38,8 +38,8 @@ class PlugInObjectTest : public PlugInTest {
     ASSERT_TRUE(form);
   }
 
-  ComPtr<IUnknown> Row(const GUID& iid) { return Query<IUnknown>(form.Get(), iid); }
-  ComPtr<IDispatch> Dispatch(const GUID& iid) { return Query<IDispatch>(form.Get(), iid); }
+  ComPtr<IUnknown> Row(const GUID& iid) { return Query<IUnknown>(form, iid); }
+  ComPtr<IDispatch> Dispatch(const GUID& iid) { return Query<IDispatch>(form, iid); }
 
   ComPtr<vuriro::IPTDockForm> form;
 };
@@ -57,10 +57,10 @@ TEST_F(PlugInObjectTest, EveryRowHasAPointerOfItsOwnInTableOrderAndOneIdentity) 
       EXPECT_EQ(previous + sizeof(void*), reinterpret_cast<std::uintptr_t>(raw)) << "one pointer per row";
     }
     previous = reinterpret_cast<std::uintptr_t>(raw);
-    EXPECT_EQ(identity.Get(), Query<IUnknown>(pointer.Get(), IID_IUnknown).Get());
+    EXPECT_EQ(identity.Get(), Query<IUnknown>(pointer, IID_IUnknown).Get());
     // Every row answers every other row the same.
     for (const auto& other : Rows) {
-      EXPECT_EQ(Row(other.iid).Get(), Query<IUnknown>(pointer.Get(), other.iid).Get()) << other.name;
+      EXPECT_EQ(Row(other.iid).Get(), Query<IUnknown>(pointer, other.iid).Get()) << other.name;
     }
   }
   EXPECT_EQ(form.Get(), Row(vuriro::IID_IPTBasePlugIn).Get()) << "IPTBasePlugIn shares IPTDockForm's table";
@@ -173,7 +173,7 @@ TEST_F(PlugInObjectTest, DispatchAnswersFromIZentrelLibOnEveryDispatchRow) {
 }
 
 TEST_F(PlugInObjectTest, ErrorInformationIsClaimedOnlyForTheNullId) {
-  const ComPtr<ISupportErrorInfo> support = Query<ISupportErrorInfo>(form.Get(), IID_ISupportErrorInfo);
+  const ComPtr<ISupportErrorInfo> support = Query<ISupportErrorInfo>(form, IID_ISupportErrorInfo);
   ASSERT_TRUE(support);
   EXPECT_EQ(S_OK, support->InterfaceSupportsErrorInfo(GUID_NULL));
   for (const auto& row : Rows) EXPECT_EQ(S_FALSE, support->InterfaceSupportsErrorInfo(row.iid)) << row.name;
@@ -192,7 +192,7 @@ TEST_F(PlugInObjectTest, FaultInsideAMethodReachesTheHostAsUnexpected) {
       {"QueryInterface", [&] { return form->QueryInterface(IID_IUnknown, static_cast<void**>(wild)); }},
       {"GetTypeInfo", [&] { return dispatch->GetTypeInfo(0, 0, static_cast<ITypeInfo**>(wild)); }},
       {"InterfaceSupportsErrorInfo", [&] {
-         return Query<ISupportErrorInfo>(form.Get(), IID_ISupportErrorInfo)->InterfaceSupportsErrorInfo(*static_cast<const IID*>(wild));
+         return Query<ISupportErrorInfo>(form, IID_ISupportErrorInfo)->InterfaceSupportsErrorInfo(*static_cast<const IID*>(wild));
        }},
   };
   for (const NamedCall& c : cases) {

@@ -5,6 +5,8 @@
 #include <commctrl.h>
 
 #include <climits>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,8 +15,10 @@
 #include "classlib/Dialogs.h"
 #include "classlib/IniFile.h"
 #include "classlib/Menus.h"
+#include "tests/support/ClasslibSupport.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/MouseInput.h"
+#include "tests/support/WindowDriver.h"
 
 using namespace classlib;
 using namespace enginetest;
@@ -660,120 +664,213 @@ TEST_F(RunEngineTest, ALanguageCodeWithoutASyntaxEndsTheRunBeforeAnyLine) {
 
 // ---- the window while the host runs a wrapper ----------------------------------------------
 
-TEST_F(RunEngineTest, AnItemFreedWhileItsWrapperRunsIsLeftAlone) {
-  SetUnits(ThreeUnits(0));
-  LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}, {"Unit3", "Warn"}});
-  // While the first item runs, the rows of a queued item and of the running one go.
-  int started = 0;
-  sink.onStarted = [&] {
-    if (started++ > 0) return;
-    form->dxTreeList1->Items(2)->Delete();
-    form->dxTreeList1->Items(0)->Delete();
-  };
-  const size_t recordsBefore = host.LogRecords().size();
-  ClickRun();
-  EXPECT_EQ(std::vector<std::string>{}, shownErrors);
-  EXPECT_EQ(std::vector<std::string>{}, sink.raised);
-  EXPECT_EQ(2, started);
-  EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(Unit1)", "IPTUnits.ItemByName(Unit2)"}),
-            host.Calls("IPTUnits.ItemByName"));
-  // The freed item's test end adds no row; its log record keeps the wrapper's name.
-  EXPECT_EQ(std::vector<std::string>{"Check"}, Texts(*form->dxTreeList2, 0));
-  EXPECT_EQ(1, host.CallCount("IPTLog.CurrentTest"));
-  const std::vector<testhost::LogRecord> records = host.LogRecords();
-  ASSERT_EQ(recordsBefore + 2, records.size());
-  EXPECT_EQ(L"Zentrel5253", records[recordsBefore].mainProcedure);
-  EXPECT_EQ(L"Check", records[recordsBefore + 1].mainProcedure);
-  EXPECT_EQ(std::vector<std::string>{"Check"}, Texts(*form->dxTreeList1, 0));
-  EXPECT_EQ(std::vector<int>{0}, Images(*form->dxTreeList1));
-  EXPECT_EQ(ThreeUnitNames, UnitNames());
-  EXPECT_FALSE(form->Running());
-}
-
-TEST_F(RunEngineTest, AnItemReadWhileAWrapperRunsIsNotTakenForTheFreedRunningItem) {
-  // As when the host reports an opened project during a run: the run list is emptied and read
-  // from a file, into new items, one of which may well take the freed item's memory.
+// Items whose rows go while the host runs a wrapper are not run and not reached again: nothing
+// more is done for them, so their log records keep the wrapper's name and their test ends add no
+// result; the items still queued run on. New items read meanwhile (as when the host reports an
+// opened project during a run: the run list is emptied and read from a file) are not queued, nor
+// taken for the freed running item, one of which may well take its memory.
+TEST_F(RunEngineTest, ItemsFreedWhileARunGoesAreNeitherRunNorReachedAgain) {
   SetUnits(ThreeUnits(0));
   IniFile file("C:\\no such folder\\results.ZRR");
   file.WriteInteger("Zentrel", "ListCount1", 1);
   file.WriteString("Proc0", "Unit", "Unit1");
   file.WriteString("Proc0", "Proc", "Test1");
   file.WriteInteger("Proc0", "Result", 71);
+  TreeList& runList = *form->dxTreeList1;
+  const std::vector<RunItemSpec> three{{"Unit1", "Test1"}, {"Unit2", "Check"}, {"Unit3", "Warn"}};
+  const std::vector<RunItemSpec> two{{"Unit1", "Test1"}, {"Unit2", "Check"}};
   const struct {
-    const char* what;
-    std::function<void()> empty;
-    int logCalls;  // of the log bookkeeping of the items still queued
-    std::vector<std::string> results;
+    const char* what;  // the test this case was
+    std::vector<RunItemSpec> items;
+    std::function<void()> free;  // at the first test's start
+    bool readAgain;              // then the results emptied and the file read into the run list
+    Lines queued;                // the units of the items that ran
+    int bookkept;                // items whose log record was completed
+    Lines records;               // the main procedures of the run's log records
+    Lines results;
+    Lines rows;      // the run list after the run
+    std::vector<int> images;
+    int currentRow;  // the row of the item the run ended with, when it is still there
   } cases[] = {
-      {"the running row deleted", [&] { form->dxTreeList1->Items(0)->Delete(); }, 5, {"Check"}},
-      {"the run list emptied", [&] { form->dxTreeList1->Clear(); }, 0, {}},
+      // As the host's project notifications empty the run list.
+      {"RunListTest.ItemsFreedWhileARunGoesAreNeitherRunNorReachedAgain", three, [&] { runList.Clear(); },
+       false, {"Unit1"}, 0, {"Zentrel5253"}, {}, {}, {}, -1},
+      // The rows of a queued item and of the running one.
+      {"RunEngineTest.AnItemFreedWhileItsWrapperRunsIsLeftAlone", three,
+       [&] {
+         runList.Items(2)->Delete();
+         runList.Items(0)->Delete();
+       },
+       false, {"Unit1", "Unit2"}, 1, {"Zentrel5253", "Check"}, {"Check"}, {"Check"}, {0}, 0},
+      {"RunEngineTest.AnItemReadWhileAWrapperRunsIsNotTakenForTheFreedRunningItem: the running row deleted", two,
+       [&] { runList.Items(0)->Delete(); }, true, {"Unit1", "Unit2"}, 1, {"Zentrel5253", "Check"}, {"Check"},
+       {"Check", "Test1"}, {0, 0}, 0},
+      {"RunEngineTest.AnItemReadWhileAWrapperRunsIsNotTakenForTheFreedRunningItem: the run list emptied", two,
+       [&] { runList.Clear(); }, true, {"Unit1"}, 0, {"Zentrel5253"}, {}, {"Test1"}, {0}, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     form->actDeleteAll->Execute();
-    LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}});
-    bool first = true;
+    LoadRunList(c.items);
+    int started = 0;
     sink.onStarted = [&] {
-      if (!std::exchange(first, false)) return;
-      c.empty();
+      if (started++ > 0) return;
+      c.free();
+      if (!c.readAgain) return;
       form->dxTreeList2->Clear();
       form->LoadFromIni(file);
     };
+    const size_t recordsBefore = host.LogRecords().size();
+    const size_t panelsBefore = host.ShownPanels().size();
     host.ClearJournal();
+    shownErrors.clear();
     ClickRun();
+
     EXPECT_EQ(std::vector<std::string>{}, shownErrors);
-    EXPECT_EQ(c.logCalls, host.CallCount("IPTManager.Log"));  // none for the freed item
-    EXPECT_EQ(71, TfrmZentrel::ItemOf(*form->dxTreeList1->Items(form->dxTreeList1->Count() - 1)).TestID);
-    EXPECT_EQ(c.results, Texts(*form->dxTreeList2, 0));  // the new item was not queued
+    EXPECT_EQ(std::vector<std::string>{}, sink.raised);
+    EXPECT_EQ(static_cast<int>(c.queued.size()), started);
+    Lines itemCalls;
+    for (const std::string& unit : c.queued) itemCalls.push_back("IPTUnits.ItemByName(" + unit + ")");
+    EXPECT_EQ(itemCalls, host.Calls("IPTUnits.ItemByName"));
+    EXPECT_EQ(static_cast<int>(c.queued.size()), host.CallCount("IPTRunner.Run"));
+    // Five calls to the log per item kept (ExpectedCalls::Bookkeeping), none for a freed one.
+    EXPECT_EQ(5 * c.bookkept, host.CallCount("IPTManager.Log"));
+    EXPECT_EQ(c.bookkept, host.CallCount("IPTLog.CurrentTest"));
+    const std::vector<testhost::LogRecord> records = host.LogRecords();
+    Lines procedures;
+    for (size_t i = recordsBefore; i < records.size(); ++i) procedures.push_back(ToAnsi(records[i].mainProcedure));
+    EXPECT_EQ(c.records, procedures);
+    // Showing the panel depends on the window alone.
+    const std::vector<std::wstring> panels = host.ShownPanels();
+    EXPECT_EQ(std::vector<std::wstring>(c.queued.size(), L"Zentrel"),
+              std::vector<std::wstring>(panels.begin() + static_cast<std::ptrdiff_t>(panelsBefore), panels.end()));
+    EXPECT_EQ(c.results, Texts(*form->dxTreeList2, 0));
+    EXPECT_EQ(c.rows, Texts(runList, 0));
+    EXPECT_EQ(c.images, Images(runList));
+    if (c.readAgain) {
+      EXPECT_EQ(71, TfrmZentrel::ItemOf(*runList.Items(runList.Count() - 1)).TestID);
+    }
+    EXPECT_EQ(1, host.CallCount("IPTUnits.Remove"));
+    EXPECT_EQ(ThreeUnitNames, UnitNames());
+    EXPECT_EQ(c.currentRow < 0 ? nullptr : &TfrmZentrel::ItemOf(*runList.Items(c.currentRow)), form->Current());
     EXPECT_FALSE(form->Running());
   }
 }
 
-TEST_F(RunEngineTest, WhileARunGoesRunDeleteDeleteAllAndLoadDoNothingButReloadAndDropsWork) {
-  SetUnits(ThreeUnits(0));
-  LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}});
-  std::vector<std::string> dialogs;
-  const DialogSeam oldSeam = SetDialogSeam([&](const DialogRequest& request) -> std::optional<std::string> {
-    dialogs.push_back(request.title);
-    return std::nullopt;
-  });
-  int choice = 0;  // the entry of the run list's menu the user picks
-  const PopupMenu::Tracker oldTracker =
-      PopupMenu::SetTracker([&](HMENU menu, POINT, HWND) { return GetMenuItemID(menu, choice); });
-  std::vector<std::string> rowsDuringRun, treeDuringRun;
-  bool first = true;
-  sink.onStarted = [&] {
-    if (!std::exchange(first, false)) return;
-    SendMessageA(form->BitBtn1->Handle(), BM_CLICK, 0, 0);
-    const HWND runList = form->dxTreeList1->ViewWindow();
-    for (int entry : {0, 1, 2}) {  // Delete, Delete All, Load
-      choice = entry;
-      RightClick(runList, CellPoint(runList, 0, 0));
-      Pump();
-    }
-    const HWND tree = form->UnitTree->ViewWindow();
-    Drag(tree, TreeItemPoint(tree, FindTreeItem(tree, {"Unit3", "Warn"})), runList, CellPoint(runList, 0, 0));
-    rowsDuringRun = Texts(*form->dxTreeList1, 0);
-    form->ActReload->Execute();
-    treeDuringRun = TreeUnits();
-  };
-  ClickRun();
-  PopupMenu::SetTracker(oldTracker);
-  SetDialogSeam(oldSeam);
+// A file of the temporary folder for the open dialog to answer with; removed at the end.
+class FileOnDisk {
+ public:
+  explicit FileOnDisk(const std::string& text) {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    name = std::string(folder) + "zentrel-engine-" + std::to_string(GetCurrentProcessId()) + ".ZRL";
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
+  }
+  ~FileOnDisk() { DeleteFileA(name.c_str()); }
+  FileOnDisk(const FileOnDisk&) = delete;
+  FileOnDisk& operator=(const FileOnDisk&) = delete;
+  std::string name;
+};
 
-  EXPECT_EQ(std::vector<std::string>{}, shownErrors);
-  EXPECT_EQ(std::vector<std::string>{}, dialogs);
-  EXPECT_EQ(1, host.CallCount("IPTUnits.Add"));
-  EXPECT_EQ((std::vector<std::string>{"Test1", "Check", "Warn"}), rowsDuringRun);
-  EXPECT_EQ((std::vector<std::string>{"Unit1", "Unit2", "Unit3", "Unit4"}), treeDuringRun);
-  // The row dropped during the run was not queued.
-  EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(Unit1)", "IPTUnits.ItemByName(Unit2)"}),
-            host.Calls("IPTUnits.ItemByName"));
-  EXPECT_EQ((std::vector<std::string>{"Test1", "Check"}), Texts(*form->dxTreeList2, 0));
-  EXPECT_EQ((std::vector<std::string>{"Test1", "Check", "Warn"}), Texts(*form->dxTreeList1, 0));
-  EXPECT_EQ(ThreeUnitNames, TreeUnits());
-  EXPECT_EQ(0, form->UnitTree->Model().UpdateLockCount());
-  EXPECT_FALSE(form->Running());
+// Delete, Delete All and Load do nothing while a run goes, whichever way the user asks for
+// them: the run list and its start routine stay, no open dialog shows, and the run goes on with
+// the items it queued. Run pressed again does nothing either; Reload Units and drops still work.
+TEST_F(RunEngineTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothing) {
+  const HWND runList = form->dxTreeList1->ViewWindow();
+  const HWND tree = form->UnitTree->ViewWindow();
+  std::vector<std::string> treeDuringRun;
+  int reloads = -1, lockAfterReload = -1, loads = 0;
+  const struct {
+    const char* what;    // the test this case was
+    const char* answer;  // the text of the file the open dialog answers with; none: Cancel
+    int acts;            // at how many of the run's test starts the user acts
+    std::function<void()> act;
+    Lines rowsDuringRun;  // and after it
+    std::function<void()> after;
+  } cases[] = {
+      // The entries picked by their place in the menu, Run pressed again, a routine dropped, the
+      // units reloaded through the action.
+      {"RunEngineTest.WhileARunGoesRunDeleteDeleteAllAndLoadDoNothingButReloadAndDropsWork", nullptr, 1,
+       [&] {
+         SendMessageA(form->BitBtn1->Handle(), BM_CLICK, 0, 0);
+         int choice = 0;  // the entry of the run list's menu the user picks
+         const PopupMenu::Tracker oldTracker =
+             PopupMenu::SetTracker([&](HMENU menu, POINT, HWND) { return GetMenuItemID(menu, choice); });
+         for (int entry : {0, 1, 2}) {  // Delete, Delete All, Load
+           choice = entry;
+           RightClick(runList, CellPoint(runList, 0, 0));
+           Pump();
+         }
+         PopupMenu::SetTracker(oldTracker);
+         Drag(tree, TreeItemPoint(tree, FindTreeItem(tree, {"Unit3", "Warn"})), runList, CellPoint(runList, 0, 0));
+         form->ActReload->Execute();
+         treeDuringRun = TreeUnits();
+       },
+       {"Test1", "Check", "Warn"},  // the row dropped during the run was not queued
+       [&] { EXPECT_EQ((std::vector<std::string>{"Unit1", "Unit2", "Unit3", "Unit4"}), treeDuringRun); }},
+      // The entries chosen by their captions in the menu the right click opens, the file chosen
+      // in the open dialog, the units reloaded through the unit tree's menu.
+      {"RunListTest.WhileARunGoesDeleteDeleteAllAndLoadDoNothingButReloadUnitsWorks", "[Zentrel]\r\nListCount1=0\r\n",
+       1,
+       [&] {
+         windriver::UseMenu(windriver::RowSpot(*form->dxTreeList1, *form->dxTreeList1->Items(1)), "&Delete");
+         windriver::UseMenu(windriver::RowSpot(*form->dxTreeList1, *form->dxTreeList1->Items(0)), "Delete &All");
+         windriver::UseMenu(windriver::BelowRows(*form->dxTreeList1), "&Load Zentrel");
+         const int countsBefore = host.CallCount("IPTUnits.Count");
+         windriver::UseMenu(windriver::Middle(tree), "Re&load Units");
+         reloads = host.CallCount("IPTUnits.Count") - countsBefore;
+         lockAfterReload = form->UnitTree->Model().UpdateLockCount();
+       },
+       {"Test1", "Check"},
+       [&] {
+         EXPECT_EQ(1, reloads);
+         EXPECT_EQ(1, lockAfterReload);  // the run's own hold on the tree's repaint stays
+       }},
+      // The Load action itself, at every test start.
+      {"RunListFileTest.LoadDuringARunDoesNothing",
+       "[Zentrel]\r\nListCount1=1\r\n[Proc0]\r\nUnit=Unit3\r\nProc=Warn\r\nCount=1\r\nErrors=0\r\nWarnings=0\r\nResult=0\r\n",
+       2, [&] { loads += form->ActLoad->Execute() ? 1 : 0; }, {"Test1", "Check"},
+       [&] { EXPECT_EQ(2, loads) << "Load stays enabled during a run"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUnits(ThreeUnits(0));
+    form->actDeleteAll->Execute();
+    form->dxTreeList2->Clear();
+    LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}}, "Setup", {}, "Unit1");
+    std::optional<FileOnDisk> file;
+    if (c.answer) file.emplace(c.answer);
+    testsupport::DialogAnswer dialog(file ? std::optional<std::string>(file->name) : std::nullopt);
+    int started = 0;
+    Lines rowsDuringRun;
+    sink.onStarted = [&] {
+      EXPECT_TRUE(form->Running());
+      if (started++ >= c.acts) return;
+      c.act();
+      rowsDuringRun = Texts(*form->dxTreeList1, 0);
+    };
+    const size_t recordsBefore = host.LogRecords().size();
+    shownErrors.clear();
+    host.ClearJournal();
+    ClickRun();
+
+    EXPECT_EQ(std::vector<std::string>{}, shownErrors);
+    EXPECT_EQ(std::vector<std::string>{}, sink.raised);
+    EXPECT_EQ(0u, dialog.requests.size()) << "the open dialog was shown";
+    EXPECT_EQ(2, started);
+    EXPECT_EQ(c.rowsDuringRun, rowsDuringRun);
+    EXPECT_EQ(1, host.CallCount("IPTUnits.Add")) << "one run";
+    EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(Unit1)", "IPTUnits.ItemByName(Unit2)"}),
+              host.Calls("IPTUnits.ItemByName"));
+    EXPECT_EQ(recordsBefore + 2, host.LogRecords().size()) << "both items ran";
+    EXPECT_EQ((std::vector<std::string>{"Test1", "Check"}), Texts(*form->dxTreeList2, 0));
+    EXPECT_EQ(c.rowsDuringRun, Texts(*form->dxTreeList1, 0));
+    EXPECT_EQ("Setup", form->StaticText1->Caption());
+    EXPECT_EQ(ThreeUnitNames, TreeUnits());
+    EXPECT_EQ(0, form->UnitTree->Model().UpdateLockCount());
+    EXPECT_FALSE(form->Running());
+    c.after();
+  }
 }
 
 // ---- a failure in every host call of a run -------------------------------------------------

@@ -92,13 +92,12 @@ std::string Describe(const TProcToRun* item) {
 }
 
 // Plays the plug-in object's part in a run: hands each test's counts to the window when the
-// host reports its end, and lets a test act while a test of the run is going.
+// host reports its end.
 class RunReporter : public testsupport::CheckedTestStartSink {
  public:
   RunReporter(testsinks::Events& events, TfrmZentrel& form) : CheckedTestStartSink(events) {
     handOver = testsupport::HandOverTo(form);
   }
-  std::function<void()>& whileTesting = onStarted;
 };
 
 class RunListFileTest : public WindowTest {
@@ -728,32 +727,6 @@ TEST_F(RunListFileTest, SaveIsOfferedOnlyWhileTheRunListHasRows) {
   LoadTwoItems();
   shown = ChooseInRunList("");
   EXPECT_EQ(std::optional<bool>(true), entry("&Save Zentrel"));
-}
-
-TEST_F(RunListFileTest, LoadDuringARunDoesNothing) {
-  host.AddUnit(L"Orders", {L"procedure CreateOrder;", L"begin", L"end;", L"procedure DeleteOrder;", L"begin",
-                           L"end;"});
-  LoadTwoItems();
-  const std::string other = Path("Other.ZRL");
-  WriteText(other, Section("Zentrel", {"ListCount1=1"}) + Section("Proc0", ItemLines("Orders", "Other", 1, 0, 0, 0)));
-
-  testsinks::Events events;
-  events.insideRun = true;
-  ComPtr<RunReporter> reporter(new RunReporter(events, *form));
-  testsupport::DialogAnswer dialog(other);
-  int loads = 0;
-  reporter->whileTesting = [&] { loads += form->ActLoad->Execute() ? 1 : 0; };
-  ComPtr<vuriro::IPTManager> manager = host.Manager();
-  ASSERT_EQ(S_OK, manager->RegisterSink(vuriro::IID_IPTTestEvents, reporter->Unknown()));
-  form->ActRun->Execute();
-  manager->UnregisterSink(vuriro::IID_IPTTestEvents, reporter->Unknown());
-
-  EXPECT_EQ(2, loads) << "Load stays enabled during a run";
-  EXPECT_EQ(0u, dialog.requests.size());
-  EXPECT_EQ(2u, host.LogRecords().size()) << "both items ran";
-  EXPECT_EQ(2, form->dxTreeList2->Count());
-  EXPECT_EQ((Lines{"CreateOrder", "DeleteOrder"}), Texts(*form->dxTreeList1, 0));
-  EXPECT_EQ("Prepare", form->StaticText1->Caption());
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void LeaveStaleErrorInfo() {
   ASSERT_EQ(S_OK, CreateErrorInfo(create.Out()));
   create->SetDescription(const_cast<LPOLESTR>(L"stale"));
   ComPtr<IErrorInfo> info;
-  ASSERT_EQ(S_OK, create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(info.Out())));
+  ASSERT_EQ(S_OK, create.As(IID_IErrorInfo, &info));
   ASSERT_EQ(S_OK, SetErrorInfo(0, info.Get()));
 }
 
@@ -134,8 +134,8 @@ struct RaisedCase {
 // reach the host for it. The statuses and texts differ on purpose; the texts of the operating
 // system are its own.
 TEST_F(RaisedFailureTest, EachWayOfRaisingGivesTheHostItsOwnStatusAndText) {
-  const auto units = plugintest::Query<vuriro::IPTUnitEvents>(form.Get(), vuriro::IID_IPTUnitEvents);
-  const auto project = plugintest::Query<vuriro::IPTProjectEvents>(form.Get(), vuriro::IID_IPTProjectEvents);
+  const auto units = plugintest::Query<vuriro::IPTUnitEvents>(form, vuriro::IID_IPTUnitEvents);
+  const auto project = plugintest::Query<vuriro::IPTProjectEvents>(form, vuriro::IID_IPTProjectEvents);
   ASSERT_TRUE(units && project);
   const RaisedCase cases[] = {
       {"an out argument of none", [&] { return form->Caption(nullptr); }, E_POINTER, L"OLE error 80004003"},

@@ -26,7 +26,7 @@ class ManagerTest : public ::testing::Test {
     ComPtr<IDispatch> service;
     EXPECT_EQ(S_OK, manager->ServiceByName(Bstr(L"Panels").Get(), service.Out()));
     ComPtr<IPTPanels> panels;
-    if (service) service->QueryInterface(IID_IPTPanels, reinterpret_cast<void**>(panels.Out()));
+    service.As(IID_IPTPanels, &panels);
     return panels;
   }
 
@@ -116,7 +116,7 @@ TEST_F(ManagerTest, Position73GivesAnObjectOfItsOwnThatCountsReferences) {
   EXPECT_EQ(2, host.References(held.Get()));
   // It is neither the manager nor anything that could be called.
   ComPtr<IDispatch> dispatch;
-  EXPECT_EQ(E_NOINTERFACE, held->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.Out())));
+  EXPECT_EQ(E_NOINTERFACE, held.As(IID_IDispatch, &dispatch));
   again = nullptr;
   held = nullptr;
   for (const auto& object : host.LiveObjects()) EXPECT_NE("Position73", object.kind);

@@ -1,4 +1,6 @@
 // The test host's project, unit collection, units and script editor.
+#include <functional>
+
 #include "tests/support/TestHostFixture.h"
 
 using classlib::Bstr;
@@ -62,6 +64,61 @@ TEST_F(ProjectTest, UnitsAreFoundByIndexAndByNameWithoutRegardToCase) {
   EXPECT_EQ((std::vector<std::string>{"IPTUnits.ItemByName(LOGIN)", "IPTUnits.ItemByName(Logout)",
                                       "IPTUnits.ItemByName"}),  // an empty argument shows none
             host.Calls("IPTUnits.ItemByName"));
+}
+
+// The units are found through an index by name: every way a unit comes, goes or changes its
+// name must reach it, and names beyond ASCII compare as the system compares them.
+TEST_F(ProjectTest, ItemByNameFollowsAddsRemovalsAndRenames) {
+  host.AddUnit(L"Orders");
+  host.AddUnit(L"\u00C4rger");  // "Ärger"
+  host.AddUnit(L"Stra\u00DFe");  // "Straße"
+  auto units = Units();
+  ComPtr<IPTUnit> made;
+  ASSERT_EQ(S_OK, units->Add(made.Out()));  // "Unit1"
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> lookups;  // asked, found (null: none)
+  };
+  const Step steps[] = {
+      {"as added",
+       [] {},
+       {{L"ORDERS", L"Orders"},
+        {L"\u00E4RGER", L"\u00C4rger"},
+        {L"STRA\u00DFE", L"Stra\u00DFe"},
+        {L"STRASSE", nullptr},
+        {L"unit1", L"Unit1"},
+        {L"Order", nullptr},
+        {L"", nullptr}}},
+      {"renamed by the host",
+       [&] { host.RenameUnit(L"orders", L"Billing"); },
+       {{L"Orders", nullptr}, {L"billing", L"Billing"}}},
+      {"renamed to another case of its name", [&] { host.RenameUnit(L"Billing", L"BILLING"); }, {{L"billing", L"BILLING"}}},
+      {"renamed beyond ASCII and back",
+       [&] {
+         host.RenameUnit(L"Unit1", L"\u00DCbersicht");  // "Übersicht"
+         host.RenameUnit(L"\u00C4rger", L"Anger");
+       },
+       {{L"Unit1", nullptr}, {L"\u00FCBERSICHT", L"\u00DCbersicht"}, {L"\u00E4rger", nullptr}, {L"ANGER", L"Anger"}}},
+      {"removed through the interface and by the host",
+       [&] {
+         ASSERT_EQ(S_OK, units->Remove(Unit(L"Billing").Get()));
+         host.RemoveUnit(L"stra\u00DFe");
+       },
+       {{L"Billing", nullptr}, {L"Stra\u00DFe", nullptr}, {L"Anger", L"Anger"}}},
+      {"a name given back is taken again",
+       [&] { host.AddUnit(L"Billing"); },
+       {{L"BILLING", L"Billing"}}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply();
+    for (const auto& [asked, found] : step.lookups) {
+      ComPtr<IPTUnit> unit = Unit(asked);
+      EXPECT_EQ(found ? found : L"(none)", unit ? NameOf(unit.Get()) : L"(none)") << classlib::ToAnsi(std::wstring(asked));
+    }
+  }
+  EXPECT_THROW(host.AddUnit(L"\u00FCbersicht"), std::invalid_argument);
 }
 
 TEST_F(ProjectTest, AddMakesAnEmptyUnitWithTheLowestFreeNameAndRemoveTakesItOut) {
@@ -169,6 +226,64 @@ TEST_F(ProjectTest, RoutineNamesAreReadInTheProjectsSyntax) {
     ASSERT_EQ(S_OK, Editor()->RoutineNames(Unit(L"Unit1").Get(), names.Out()));
     EXPECT_EQ(c.names, names.Wide());
   }
+}
+
+// The journal keeps names as the call gave or saw them, though it converts them when read.
+TEST_F(ProjectTest, JournalShowsEachCallsNamesAsTheyWereAtTheCall) {
+  host.AddUnit(L"Orders");
+  auto unit = Unit(L"orders");
+  auto editor = Editor();
+  host.ClearJournal();
+  Bstr name;
+  int count = 0;
+  ASSERT_EQ(S_OK, unit->Name(name.Out()));
+  ASSERT_EQ(S_OK, editor->LineCount(unit.Get(), &count));
+  host.RenameUnit(L"Orders", L"Billing");
+  ASSERT_EQ(S_OK, unit->Name(name.Out()));
+  ComPtr<IPTUnit> none;
+  ASSERT_EQ(S_OK, Units()->ItemByName(Bstr(L"Orders").Get(), none.Out()));
+  EXPECT_EQ((std::vector<std::string>{"IPTUnit.Name(Orders)", "IPTScriptEditor.LineCount(Orders)", "IPTUnit.Name(Billing)",
+                                      "IPTManager.Project", "IPTProject.Units", "IPTUnits.ItemByName(Orders)"}),
+            host.Calls());
+}
+
+// The names are read once per state of the lines: each change of the lines or the language
+// must be seen by the next call.
+TEST_F(ProjectTest, RoutineNamesFollowEveryChangeOfTheLinesAndTheLanguage) {
+  host.AddUnit(L"Unit1", {L"procedure A;", L"begin", L"end;"});
+  host.AddUnit(L"Unit2", {L"procedure Other;"});
+  auto unit = Unit(L"Unit1");
+  auto editor = Editor();
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    std::wstring names;
+  };
+  int index = 0;
+  const Step steps[] = {
+      {"first reading", [] {}, L"A"},
+      {"a line added", [&] { ASSERT_EQ(S_OK, editor->AddLine(unit.Get(), Bstr(L"procedure B;").Get(), &index)); },
+       L"A\r\nB"},
+      {"the last line deleted", [&] { ASSERT_EQ(S_OK, editor->DeleteLine(unit.Get())); }, L"A"},
+      {"the lines set by the host", [&] { host.SetLines(L"Unit1", {L"Sub C", L"End Sub", L"function D() {", L"}"}); },
+       L""},
+      {"the language changed", [&] { host.SetLanguage(2); }, L"C"},
+      {"the project set anew", [&] { host.SetProject(L"Shop.vup", L"C:\\", 1); }, L"D"},
+      {"the language back to one read before", [&] { host.SetLanguage(2); }, L"C"},
+      {"another unit's lines changed", [&] { host.SetLines(L"Unit2", {L"Sub E", L"End Sub"}); }, L"C"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply();
+    for (int time = 0; time < 2; ++time) {
+      Bstr names;
+      ASSERT_EQ(S_OK, editor->RoutineNames(unit.Get(), names.Out()));
+      EXPECT_EQ(step.names, names.Wide());
+    }
+  }
+  Bstr other;
+  ASSERT_EQ(S_OK, editor->RoutineNames(Unit(L"Unit2").Get(), other.Out()));
+  EXPECT_EQ(L"E", other.Wide());
 }
 
 }  // namespace

@@ -167,6 +167,26 @@ TEST_F(TreeListModelTest, HandlersCannotChangeTheListWhileItIsEmptiedNorDeleteTw
   EXPECT_EQ("D", Order());
 }
 
+// The focus leaves the emptied list with the list open to changes again: its handler may fill it.
+TEST_F(TreeListModelTest, TheFocusHandlerMayFillTheListOnceItIsEmptied) {
+  struct RefillingView : JournalView {
+    TreeListModel* model = nullptr;
+    int refills = 0;
+    void FocusChanged(TreeListNode* focused, TreeListNode*) override {
+      if (focused || refills++) return;
+      model->Add().SetText(0, "N");
+    }
+  };
+  AddRows("AB");
+  model.SetFocusedNode(&Row('A'));
+  RefillingView view;
+  view.model = &model;
+  model.SetView(&view);
+  model.Clear();
+  EXPECT_EQ(1, view.refills);
+  EXPECT_EQ("N", Order());
+}
+
 TEST_F(TreeListModelTest, DestroyingTheModelRaisesTheEventForTheRowsLeft) {
   int events = 0;
   {
@@ -478,7 +498,7 @@ TEST(ParseWholeNumber, ReadsWholeNumbersAndSaturates) {
       {"", std::nullopt},   {"  ", std::nullopt}, {"-", std::nullopt}, {"1x", std::nullopt},
       {"1 2", std::nullopt}, {"2.5", std::nullopt}, {"99999999999999999999", INT32_MAX},
       {"-99999999999999999999", INT32_MIN}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
-      {"0100000000", 100000000},
+      {"0100000000", 100000000}, {"\t\v\f 8\r\n", 8}, {"\xa0" "9", std::nullopt},
   };
   for (const ParseCase& c : cases) EXPECT_EQ(c.expected, ParseWholeNumber(c.text)) << c.text;
 }

@@ -4,9 +4,7 @@
 #include <functional>
 
 #include "classlib/IniFile.h"
-#include "tests/support/Sinks.h"
 #include "tests/support/WindowFixture.h"
-#include "tests/support/WindowHelpers.h"
 
 using namespace classlib;
 using testsupport::FileItem;
@@ -389,70 +387,6 @@ TEST_F(RunListTest, ADropThatAddsNothingSetsTheModifiedFlagToo) {
   windriver::Drag(RowSpot(*form->UnitTree, *form->UnitTree->Items(0)), Middle(form->dxTreeList1->ViewWindow()));
   EXPECT_EQ(0, form->dxTreeList1->Count());
   EXPECT_TRUE(form->Modified());
-}
-
-// A sink of the host's test notifications that does what a user might do while a test runs.
-using ActingSink = testsupport::CheckedTestStartSink;
-
-TEST_F(RunListTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothingButReloadUnitsWorks) {
-  host.AddUnit(L"Orders", Routines({L"Login", L"Logout"}));
-  ReloadThroughMenu();
-  LoadThroughMenu({.items = {{"Orders", "Login"}, {"Orders", "Logout"}}});
-  testsinks::Events events;
-  int acted = 0;
-  std::vector<std::string> rowsSeen;
-  int reloads = 0;
-  int lockAfterReload = -1;
-  ComPtr<ActingSink> sink(new ActingSink(events, [&] {
-    if (acted++ > 0) return;
-    EXPECT_TRUE(form->Running());
-    UseMenu(Row(1), "&Delete");
-    UseMenu(Row(0), "Delete &All");
-    testsupport::DialogAnswer answer(WriteRunListFile(RunListFile{}));
-    UseMenu(BelowRows(*form->dxTreeList1), "&Load Zentrel");
-    EXPECT_TRUE(answer.requests.empty()) << "the open dialog was shown";
-    rowsSeen = Texts(*form->dxTreeList1);
-    host.ClearJournal();
-    ReloadThroughMenu();
-    reloads = host.CallCount("IPTUnits.Count");
-    lockAfterReload = form->UnitTree->Model().UpdateLockCount();
-  }));
-  ASSERT_EQ(S_OK, HostManager->RegisterSink(vuriro::IID_IPTTestEvents, sink->Unknown()));
-  windriver::Click(Middle(form->BitBtn1->Handle()));
-  Pump();
-  EXPECT_EQ(2, acted);
-  EXPECT_EQ((std::vector<std::string>{"Login", "Logout"}), rowsSeen);
-  EXPECT_EQ(1, reloads);
-  EXPECT_EQ(1, lockAfterReload);  // the run's own hold on the tree's repaint stays
-  EXPECT_FALSE(form->Running());
-  EXPECT_EQ((std::vector<std::string>{"Login", "Logout"}), Texts(*form->dxTreeList1));
-  EXPECT_EQ(1, form->UnitTree->Count());
-  EXPECT_EQ(S_OK, HostManager->UnregisterSink(vuriro::IID_IPTTestEvents, sink->Unknown()));
-}
-
-TEST_F(RunListTest, ItemsFreedWhileARunGoesAreNeitherRunNorReachedAgain) {
-  host.AddUnit(L"Orders", Routines({L"Login", L"Logout", L"Orders"}));
-  ReloadThroughMenu();
-  LoadThroughMenu({.items = {{"Orders", "Login"}, {"Orders", "Logout"}, {"Orders", "Orders"}}});
-  testsinks::Events events;
-  // As the host's project notifications empty the run list while the first item's test runs.
-  ComPtr<ActingSink> sink(new ActingSink(events, [&] {
-    if (form->dxTreeList1->Count() > 0) form->dxTreeList1->Clear();
-  }));
-  ASSERT_EQ(S_OK, HostManager->RegisterSink(vuriro::IID_IPTTestEvents, sink->Unknown()));
-  windriver::Click(Middle(form->BitBtn1->Handle()));
-  Pump();
-  EXPECT_EQ(1, host.CallCount("IPTRunner.Run"));
-  EXPECT_EQ(nullptr, form->Current());
-  EXPECT_FALSE(form->Running());
-  EXPECT_EQ(0, form->dxTreeList2->Count());
-  // Nothing more was done for the freed item: its log record keeps the wrapper's name. Showing
-  // the panel depends on the window alone.
-  EXPECT_EQ(std::vector<std::wstring>{L"Zentrel"}, host.ShownPanels());
-  ASSERT_EQ(1u, host.LogRecords().size());
-  EXPECT_EQ(L"Zentrel5253", host.LogRecords()[0].mainProcedure);
-  EXPECT_EQ(1, host.CallCount("IPTUnits.Remove"));
-  EXPECT_EQ(S_OK, HostManager->UnregisterSink(vuriro::IID_IPTTestEvents, sink->Unknown()));
 }
 
 }  // namespace

@@ -42,8 +42,7 @@ class TestDockForm : public testsinks::DockForm {
   HRESULT STDMETHODCALLTYPE GetContainer(vuriro::IPTContainer** container) override {
     *container = nullptr;
     if (HRESULT failed = Record("GetContainer"); FAILED(failed)) return failed;
-    *container = classlib::ComPtr<vuriro::IPTContainer>(container_).Detach();
-    return S_OK;
+    return container_.CopyTo(container);
   }
   HRESULT STDMETHODCALLTYPE GetHelpContextFilter(LONG* filter) override {
     *filter = 0;
@@ -83,7 +82,7 @@ class TestDockForm : public testsinks::DockForm {
     CreateErrorInfo(create.Out());
     create->SetDescription(const_cast<LPOLESTR>(failure.description.c_str()));
     classlib::ComPtr<IErrorInfo> info;
-    create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(info.Out()));
+    create.As(IID_IErrorInfo, &info);
     SetErrorInfo(0, info.Get());
     return failure.status;
   }

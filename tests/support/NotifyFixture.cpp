@@ -146,9 +146,9 @@ void NotifyTest::Register(const GUID& iid, IUnknown* sink) {
 }
 
 template <class I>
-static ComPtr<I> Query(IUnknown* object, const GUID& iid) {
+static ComPtr<I> Query(const ComPtr<IUnknown>& object, const GUID& iid) {
   ComPtr<I> result;
-  EXPECT_EQ(S_OK, object->QueryInterface(iid, reinterpret_cast<void**>(result.Out())));
+  EXPECT_EQ(S_OK, object.As(iid, &result));
   return result;
 }
 
@@ -156,13 +156,13 @@ void NotifyTest::MakePlugIn(const std::vector<GUID>& ids, bool withWindow) {
   if (object) object->DockForm()->DestroyForm();
   Unregister();
   object = ComPtr<TZentrelPlugIn>(TZentrelPlugIn::Create());
-  IUnknown* unknown = object->Unknown();
+  const ComPtr<IUnknown> unknown(object->Unknown());
   projectEvents_ = Query<IPTProjectEvents>(unknown, IID_IPTProjectEvents);
   unitEvents_ = Query<IPTUnitEvents>(unknown, IID_IPTUnitEvents);
   unitChangeEvents_ = Query<IPTUnitChangeEvents>(unknown, IID_IPTUnitChangeEvents);
   testEvents_ = Query<IPTTestEvents>(unknown, IID_IPTTestEvents);
   logEvents_ = Query<IPTLogEvents>(unknown, IID_IPTLogEvents);
-  for (const GUID& iid : ids) Register(iid, unknown);
+  for (const GUID& iid : ids) Register(iid, unknown.Get());
   if (withWindow) GiveWindow();
 }
 

@@ -44,10 +44,10 @@ inline std::vector<std::string> SinkCalls(const char* operation) {
   return calls;
 }
 
-template <class I>
-classlib::ComPtr<I> Query(IUnknown* object, const GUID& iid) {
+template <class I, class U>
+classlib::ComPtr<I> Query(const classlib::ComPtr<U>& object, const GUID& iid) {
   classlib::ComPtr<I> result;
-  if (object) object->QueryInterface(iid, reinterpret_cast<void**>(result.Out()));
+  object.As(iid, &result);
   return result;
 }
 

@@ -1,4 +1,0 @@
-// The old home of this header, kept while files that include it here still do.
-#pragma once
-
-#include "tests/support/MouseInput.h"
