@@ -10,8 +10,8 @@ namespace {
 
 // The six keys of a routine, in the order the window writes them.
 std::vector<std::pair<const char*, const std::string*>> Keys(const StoredRoutine& r) {
-  return {{"Unit", &r.unit},         {"Proc", &r.proc},         {"Count", &r.count},
-          {"Errors", &r.errors},     {"Warnings", &r.warnings}, {"Result", &r.result}};
+  return {{"Unit", &r.unit},     {"Proc", &r.proc},         {"Count", &r.count},
+          {"Errors", &r.errors}, {"Warnings", &r.warnings}, {"Result", &r.result}};
 }
 
 std::string ProcSection(size_t i) { return "Proc" + std::to_string(i); }

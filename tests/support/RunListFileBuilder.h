@@ -29,7 +29,7 @@ struct RunListContent {
   std::optional<StoredRoutine> start = {};
   std::optional<StoredRoutine> end = {};
   std::vector<StoredRoutine> items = {};
-  std::optional<std::string> listCount2 = {};           // none: no such key
+  std::optional<std::string> listCount2 = {};            // none: no such key
   std::vector<std::optional<std::string>> results = {};  // "RunResult" of Results0, ...; none: no section
 };
 

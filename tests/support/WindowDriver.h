@@ -123,8 +123,8 @@ inline HTREEITEM FindTreeItem(HWND view, std::initializer_list<const char*> path
   HTREEITEM item = nullptr;
   UINT first = TVGN_ROOT;
   for (const char* text : path) {
-    HTREEITEM candidate = reinterpret_cast<HTREEITEM>(
-        SendMessageA(view, TVM_GETNEXTITEM, first, reinterpret_cast<LPARAM>(item)));
+    HTREEITEM candidate =
+        reinterpret_cast<HTREEITEM>(SendMessageA(view, TVM_GETNEXTITEM, first, reinterpret_cast<LPARAM>(item)));
     for (; candidate; candidate = reinterpret_cast<HTREEITEM>(
                           SendMessageA(view, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(candidate)))) {
       if (TreeItemText(view, candidate) == text) break;
@@ -142,10 +142,11 @@ inline HTREEITEM TreeItem(HWND view, const classlib::TreeListNode& node) {
   for (const classlib::TreeListNode* n = &node; n; n = n->Parent()) path.insert(path.begin(), n->Index());
   HTREEITEM item = nullptr;
   for (size_t level = 0; level < path.size(); ++level) {
-    item = reinterpret_cast<HTREEITEM>(SendMessageA(view, TVM_GETNEXTITEM, level == 0 ? TVGN_ROOT : TVGN_CHILD,
-                                                    reinterpret_cast<LPARAM>(item)));
+    item = reinterpret_cast<HTREEITEM>(
+        SendMessageA(view, TVM_GETNEXTITEM, level == 0 ? TVGN_ROOT : TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
     for (int i = 0; item && i < path[level]; ++i)
-      item = reinterpret_cast<HTREEITEM>(SendMessageA(view, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+      item =
+          reinterpret_cast<HTREEITEM>(SendMessageA(view, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
   }
   if (!item) throw std::logic_error("the node has no item in the tree view");
   return item;
@@ -155,7 +156,8 @@ inline HTREEITEM TreeItem(HWND view, const classlib::TreeListNode& node) {
 // tree, the middle of the item's text.
 inline Spot RowSpot(classlib::TreeList& list, const classlib::TreeListNode& row, int column = 0) {
   const HWND view = list.ViewWindow();
-  if (list.Presentation() == classlib::TreeListPresentation::Tree) return {view, TreeItemPoint(view, TreeItem(view, row))};
+  if (list.Presentation() == classlib::TreeListPresentation::Tree)
+    return {view, TreeItemPoint(view, TreeItem(view, row))};
   return {view, CellPoint(view, row.Index(), column)};
 }
 

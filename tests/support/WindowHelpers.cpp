@@ -12,7 +12,8 @@ using classlib::TreeList;
 using classlib::TreeListNode;
 
 TestStartSink::HandOver HandOverTo(TfrmZentrel& form) {
-  return [&form](const std::string& name, int32_t errors, int32_t warnings) { form.TestFinished(name, errors, warnings); };
+  return
+      [&form](const std::string& name, int32_t errors, int32_t warnings) { form.TestFinished(name, errors, warnings); };
 }
 
 std::vector<classlib::Action*> RowActions(TfrmZentrel& form) {
@@ -52,7 +53,8 @@ std::vector<std::string> Tree(TfrmZentrel& form) {
 std::vector<std::string> Results(TfrmZentrel& form) {
   std::vector<std::string> rows;
   TreeList& results = *form.dxTreeList2;
-  for (int i = 0; i < results.Count(); ++i) rows.push_back(results.Items(i)->Text(0) + ": " + results.Items(i)->Text(1));
+  for (int i = 0; i < results.Count(); ++i)
+    rows.push_back(results.Items(i)->Text(0) + ": " + results.Items(i)->Text(1));
   return rows;
 }
 

@@ -12,7 +12,7 @@
 namespace classlib {
 class Action;
 class TreeList;
-}
+}  // namespace classlib
 class TfrmZentrel;
 struct TProcToRun;
 
