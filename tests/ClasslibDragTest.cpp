@@ -46,9 +46,13 @@ struct Dragging : ::testing::Test {
 
   void SetUp() override {
     form->SetBorderStyle(BorderStyle::None);
-    // Away from where other test programs on the display put their windows, and above them:
-    // the drag finds its target under the pointer on the screen.
-    form->SetBounds(860, 780, 400, 200);
+    // The drag finds its target under the pointer on the screen, so the form lies on the desktop.
+    // Under Wine the desktop's size is the wineserver's, shared by all its programs whatever their
+    // own X screens: it need not be this program's 1280x1024 (it has been 1024x768), hence the
+    // form keeps near the desktop's top left corner.
+    RECT desktop{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    form->SetBounds(desktop.left + 40, desktop.top + 40, 400, 200);
     source = &Place<Source>("source", 10, 10);
     source->events = &events;
     source->SetDragMode(DragMode::Automatic);
@@ -67,6 +71,12 @@ struct Dragging : ::testing::Test {
     }
     ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
     SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RECT placed{}, onDesktop{};
+    GetWindowRect(form->Handle(), &placed);
+    ASSERT_TRUE(IntersectRect(&onDesktop, &placed, &desktop) && EqualRect(&onDesktop, &placed))
+        << "the form (" << placed.left << "," << placed.top << ")-(" << placed.right << "," << placed.bottom
+        << ") is not wholly on the desktop (" << desktop.left << "," << desktop.top << ")-(" << desktop.right << ","
+        << desktop.bottom << ")";
   }
   template <class T>
   T& Place(const std::string& name, int left, int top) {

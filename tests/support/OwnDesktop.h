@@ -14,7 +14,10 @@ namespace testsupport {
 // Drags find their target by the window under the mouse. Under Wine every program of one
 // wineserver shares the default desktop, whatever X display it draws on, so another test
 // program's window can lie over the target and take the drop. The program's thread moves to a
-// desktop of its own before it makes any window.
+// desktop of its own before it makes any window. The desktop's size, though, stays the
+// wineserver's, shared by all its programs, and may come from another program's X screen (that
+// of the program that started the wineserver): a window to be found by its place keeps near the
+// desktop's top left corner.
 class OwnDesktop : public ::testing::Environment {
  public:
   void SetUp() override {
