@@ -24,11 +24,10 @@
 namespace testhost::detail {
 
 class Object;
+struct Script;
 
 // Thrown inside a method body: the call answers the status and leaves the description as the
 // thread's error information.
-struct Script;
-
 struct Failure {
   HRESULT status;
   std::wstring description;
