@@ -149,19 +149,24 @@ void LogTableData::Append(std::vector<classlib::Variant> record) {
   if (current < 0) current = 0;
 }
 
+void UnitData::Changed() {
+  namesLanguage_.reset();
+  script_.reset();
+}
+
 void UnitData::SetLines(std::vector<std::wstring> lines) {
   lines_ = std::move(lines);
-  namesLanguage_.reset();
+  Changed();
 }
 
 void UnitData::AddLine(std::wstring line) {
   lines_.push_back(std::move(line));
-  namesLanguage_.reset();
+  Changed();
 }
 
 void UnitData::DeleteLastLine() {
   lines_.pop_back();
-  namesLanguage_.reset();
+  Changed();
 }
 
 const std::wstring& UnitData::RoutineNames(int language) {
@@ -170,6 +175,15 @@ const std::wstring& UnitData::RoutineNames(int language) {
     namesLanguage_ = language;
   }
   return names_;
+}
+
+std::shared_ptr<const Script> UnitData::Parsed(int language) {
+  // A run holds the script it read, so a sink that changes the lines during the run leaves it be.
+  if (!script_ || scriptLanguage_ != language) {
+    script_ = std::make_shared<const Script>(ParseScript(lines_, language));
+    scriptLanguage_ = language;
+  }
+  return script_;
 }
 
 namespace {

@@ -24,6 +24,7 @@
 namespace testhost::detail {
 
 class Object;
+struct Script;
 
 // Thrown inside a method body: the call answers the status and leaves the description as the
 // thread's error information.
@@ -33,8 +34,8 @@ struct Failure {
 };
 [[noreturn]] void Fail(HRESULT status, std::wstring description);
 
-// A unit's lines change only through its methods, so that the routine names read from them
-// are read again exactly when they may differ.
+// A unit's lines change only through its methods, so that the routine names and the script read
+// from them are read again exactly when they may differ.
 class UnitData {
  public:
   std::wstring name;
@@ -47,11 +48,18 @@ class UnitData {
   void DeleteLastLine();
   // The routine names in line order, CR LF between, as the lines read in that language.
   const std::wstring& RoutineNames(int language);
+  // The lines read as a script of that language. Lines that do not read throw ScriptError at
+  // every call: only a script read whole is kept.
+  std::shared_ptr<const Script> Parsed(int language);
 
  private:
+  void Changed();
+
   std::vector<std::wstring> lines_;
   std::optional<int> namesLanguage_;  // the language names_ was read in; none once the lines changed
   std::wstring names_;
+  int scriptLanguage_ = 0;  // the language script_ was read in
+  std::shared_ptr<const Script> script_;  // none once the lines changed
 };
 
 struct LogTableData {

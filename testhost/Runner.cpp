@@ -16,7 +16,7 @@ constexpr int MaxCalls = 100000;
 
 struct ParsedUnit {
   std::shared_ptr<UnitData> unit;
-  Script script;
+  std::shared_ptr<const Script> script;  // as the unit's lines read when the run began
 };
 
 // One run of a routine: the statements it reaches, what they log and the result they set.
@@ -75,7 +75,7 @@ class Execution {
   }
 
   const Routine* Find(size_t unit, const std::wstring& name) const {
-    for (const Routine& r : units_[unit].script.routines) {
+    for (const Routine& r : units_[unit].script->routines) {
       if (SameRoutine(r.name, name, language_)) return &r;
     }
     return nullptr;
@@ -91,7 +91,7 @@ class Execution {
   // The caller's unit first, then the units it uses, then every unit in project order.
   const Routine* Resolve(size_t from, const std::wstring& name, size_t& unit) const {
     std::vector<size_t> order{from};
-    for (const std::wstring& used : units_[from].script.uses) {
+    for (const std::wstring& used : units_[from].script->uses) {
       if (auto i = UnitNamed(used)) order.push_back(*i);
     }
     for (size_t i = 0; i < units_.size(); ++i) order.push_back(i);
@@ -130,16 +130,17 @@ int RunRoutine(Core& core, const std::wstring& unitName, const std::wstring& rou
 
   // The whole project is read before anything runs, as a script host compiles it.
   std::vector<ParsedUnit> units;
+  units.reserve(state.units.size());
   size_t index = 0;
   for (const auto& unit : state.units) {
     try {
       if (unit == target) index = units.size();
-      units.push_back({unit, ParseScript(unit->Lines(), state.language)});
+      units.push_back({unit, unit->Parsed(state.language)});
     } catch (const ScriptError& e) {
       Fail(E_FAIL, Where(unit->name, e.line) + e.message);
     }
   }
-  const Script& wrapper = units[index].script;
+  const Script& wrapper = *units[index].script;
   if (wrapper.firstLineUnit.empty()) Fail(E_FAIL, Where(target->name, 1) + L"the first line names no unit");
   if (!state.FindUnit(wrapper.firstLineUnit)) {
     Fail(E_FAIL, Where(target->name, 1) + L"unit \"" + wrapper.firstLineUnit + L"\" not found");

@@ -1,5 +1,7 @@
 // The test host's runner: reading wrapper routines and units in the three syntaxes, running
 // them and reporting to the sinks inside Run.
+#include <functional>
+
 #include "tests/support/TestHostFixture.h"
 
 using classlib::Bstr;
@@ -51,6 +53,26 @@ class RunnerTest : public testsinks::HostFixture {
     Bstr name;
     EXPECT_EQ(S_OK, temporary->Name(name.Out()));
     return name.Wide();
+  }
+
+  // Runs Zentrel5253 of Unit2: with a failure, the run fails with that description and adds no
+  // log record; else it adds one record of those messages.
+  void ExpectRun(const std::string& failure, const std::vector<std::wstring>& messages) {
+    const size_t records = host.LogRecords().size();
+    int result = -1;
+    const HRESULT status = Run(L"Unit2", L"Zentrel5253", result);
+    if (!failure.empty()) {
+      EXPECT_EQ(E_FAIL, status);
+      EXPECT_EQ(failure, TakeErrorDescription());
+      EXPECT_EQ(records, host.LogRecords().size());
+      return;
+    }
+    ASSERT_EQ(S_OK, status);
+    const std::vector<testhost::LogRecord> after = host.LogRecords();
+    ASSERT_EQ(records + 1, after.size());
+    std::vector<std::wstring> logged;
+    for (const testhost::LogMessage& m : after.back().messages) logged.push_back(m.text);
+    EXPECT_EQ(messages, logged);
   }
 };
 
@@ -214,21 +236,7 @@ TEST_F(RunnerTest, WordsOfTheLanguagesChangeWhatTheWrapperRuns) {
     wrapper.insert(wrapper.end(), c.calls.begin(), c.calls.end());
     wrapper.push_back(lasts[c.language]);
     host.SetLines(L"Unit2", wrapper);
-    const size_t records = host.LogRecords().size();
-    int result = -1;
-    const HRESULT status = Run(L"Unit2", L"Zentrel5253", result);
-    if (!c.failure.empty()) {
-      EXPECT_EQ(E_FAIL, status);
-      EXPECT_EQ(c.failure, TakeErrorDescription());
-      EXPECT_EQ(records, host.LogRecords().size());
-      continue;
-    }
-    ASSERT_EQ(S_OK, status);
-    const std::vector<testhost::LogRecord> after = host.LogRecords();
-    ASSERT_EQ(records + 1, after.size());
-    std::vector<std::wstring> logged;
-    for (const testhost::LogMessage& m : after.back().messages) logged.push_back(m.text);
-    EXPECT_EQ(c.messages, logged);
+    ExpectRun(c.failure, c.messages);
   }
 }
 
@@ -395,6 +403,67 @@ TEST_F(RunnerTest, NotifierDeliversOddOrdersAroundRuns) {
             events.lines);
   // Only runs add log records.
   EXPECT_EQ(1u, host.LogRecords().size());
+}
+
+// The host keeps what it read of each unit: a run after any change of a unit's lines, or of the
+// project's language, must run the new text, and lines that do not read fail every run.
+TEST_F(RunnerTest, ARunAfterEachChangeOfTheLinesOrTheLanguageRunsTheNewText) {
+  host.AddUnit(L"Unit1", {L"procedure Test1;", L"begin", L"Log.Warning('one');", L"end;"});
+  host.AddUnit(L"Unit2", {L"uses Unit1;", L"procedure Zentrel5253; begin", L"Test1;", L"end;"});
+  const auto addLine = [this](const wchar_t* unit, const wchar_t* line) {
+    int index = -1;
+    ASSERT_EQ(S_OK, Editor()->AddLine(Unit(unit).Get(), Bstr(line).Get(), &index));
+  };
+  const auto deleteLine = [this](const wchar_t* unit) { ASSERT_EQ(S_OK, Editor()->DeleteLine(Unit(unit).Get())); };
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    std::vector<std::wstring> messages;  // what the run logged
+    std::string failure;                 // the run's error description, empty when it runs
+  };
+  const Step steps[] = {
+      {"none", [] {}, {L"one"}, ""},
+      {"the same again", [] {}, {L"one"}, ""},
+      {"lines set", [&] { host.SetLines(L"Unit1", {L"procedure Test1;", L"begin", L"Log.Warning('two');", L"end;"}); },
+       {L"two"}, ""},
+      {"last line deleted", [&] { deleteLine(L"Unit1"); }, {}, "Unit1 (3): \"end;\" expected for Test1"},
+      {"nothing, the lines still do not read", [] {}, {}, "Unit1 (3): \"end;\" expected for Test1"},
+      {"line added", [&] { addLine(L"Unit1", L"end;"); }, {L"two"}, ""},
+      {"a routine added line by line",
+       [&] {
+         for (const wchar_t* line : {L"procedure Test2;", L"begin", L"Log.Error('three');", L"end;"}) addLine(L"Unit1", line);
+       },
+       {L"two"}, ""},
+      {"the wrapper's call deleted and written anew",
+       [&] {
+         deleteLine(L"Unit2");
+         deleteLine(L"Unit2");
+         addLine(L"Unit2", L"Test2;");
+         addLine(L"Unit2", L"end;");
+       },
+       {L"three"}, ""},
+      {"language changed", [&] { host.SetLanguage(2); }, {}, "Unit1 (1): a routine header expected"},
+      {"lines of the new language set",
+       [&] {
+         host.SetLines(L"Unit1", {L"Sub Test2", L"Log.Warning \"four\"", L"End Sub"});
+         host.SetLines(L"Unit2", {L"'USEUNIT Unit1", L"Sub Zentrel5253()", L"Test2", L"End Sub"});
+       },
+       {L"four"}, ""},
+      {"language changed back", [&] { host.SetLanguage(0); }, {}, "Unit1 (1): a routine header expected"},
+      {"and again to the lines' own", [&] { host.SetLanguage(2); }, {L"four"}, ""},
+      {"unit removed and another of its name added",
+       [&] {
+         host.RemoveUnit(L"Unit1");
+         host.AddUnit(L"Unit1", {L"Sub Test2", L"Log.Error \"five\"", L"End Sub"});
+       },
+       {L"five"}, ""},
+  };
+  Listen();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply();
+    ExpectRun(step.failure, step.messages);
+  }
 }
 
 }  // namespace
