@@ -129,7 +129,7 @@ void SetErrorInformation(const std::wstring& description, const GUID& iid) {
   create->SetSource(const_cast<LPOLESTR>(L"VUriro"));
   create->SetDescription(const_cast<LPOLESTR>(description.c_str()));
   classlib::ComPtr<IErrorInfo> info;
-  if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(info.Out())))) {
+  if (SUCCEEDED(create.As(IID_IErrorInfo, &info))) {
     SetErrorInfo(0, info.Get());
   }
 }

@@ -525,7 +525,7 @@ std::vector<HRESULT> Core::NotifySinks(const GUID& iid, const char* operation, s
   for (const auto& target : targets) {
     const size_t entry = Begin(operation, nullptr, arguments).entry;
     classlib::ComPtr<Sink> sink;
-    HRESULT status = target->QueryInterface(iid, reinterpret_cast<void**>(sink.Out()));
+    HRESULT status = target.As(iid, &sink);
     if (SUCCEEDED(status) && sink) {
       status = body(sink.Get());
     } else if (SUCCEEDED(status)) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "classlib/Scope.h"
 #include "testhost/Host.h"
 #include "tests/support/Sinks.h"
 
@@ -62,10 +63,8 @@ class HostFixture : public ::testing::Test {
   HRESULT Run(const std::wstring& unit, const std::wstring& routine, int& result) {
     classlib::ComPtr<vuriro::IPTRunner> runner;
     EXPECT_EQ(S_OK, manager->Runner(runner.Out()));
-    events.insideRun = true;
-    const HRESULT status = runner->Run(classlib::Bstr(unit).Get(), classlib::Bstr(routine).Get(), &result);
-    events.insideRun = false;
-    return status;
+    const classlib::ScopedFlag inside(events.insideRun);
+    return runner->Run(classlib::Bstr(unit).Get(), classlib::Bstr(routine).Get(), &result);
   }
 
   // A sink registered for the test and log notifications.
