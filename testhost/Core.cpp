@@ -186,12 +186,6 @@ std::shared_ptr<const Script> UnitData::Parsed(int language) {
   return script_;
 }
 
-namespace {
-
-wchar_t AsciiCapital(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
-
-}  // namespace
-
 size_t UnitList::FoldedHash::operator()(const std::wstring& name) const {
   size_t hash = 2166136261u;
   for (wchar_t c : name) hash = (hash ^ static_cast<size_t>(AsciiCapital(c))) * 16777619u;

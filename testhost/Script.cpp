@@ -30,8 +30,6 @@ bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <=
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 bool IsBlank(wchar_t c) { return c <= L' '; }
 
-wchar_t AsciiCapital(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
-
 // The words compared are the languages' own, all ASCII; a text of ASCII alone compares with them
 // without asking the system, whose case rules matter only beyond ASCII.
 bool SameWord(std::wstring_view a, const wchar_t* b, bool caseMatters) {
