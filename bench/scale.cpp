@@ -670,16 +670,17 @@ void Bench::OpenAndClosePieces(int n) {
   }
   std::printf("  closing: write the file %.2f ms, empty the lists %.2f ms\n", Median(write) * 1e3, Median(empty) * 1e3);
   if (n <= 1000) {
-    // "Repainting the window redraws it at once": that repaint is the system's drawing of the
-    // panel's controls (under Wine, its themed headers, lists and buttons), the same for any
-    // number of rows. What the fixed cost may not dwarf is the panel's own work beside it.
-    const double own = Median(opens) - Median(paint);
+    // "Repainting the window redraws it at once": that repaint is the controls' drawing (under
+    // Wine, their themed headers, lists and buttons) with the panel's answers for the rows in
+    // view, which rows out of view do not add to. It is timed apart on the filled panel, and the
+    // goal is for the rest of the notification.
+    const double besideRepaint = Median(opens) - Median(paint);
     char text[200];
     std::snprintf(text, sizeof text,
-                  "ProjectOpened of %d items: %.1f ms, of which the system's repaint of the controls %.1f ms and the "
-                  "panel's own work %.1f ms (at most 10 ms)",
-                  n, Median(opens) * 1e3, Median(paint) * 1e3, own * 1e3);
-    Goal(own <= 0.010, text);
+                  "ProjectOpened of %d items: %.1f ms; its repaint, timed apart, %.1f ms; the rest %.1f ms (at most "
+                  "10 ms)",
+                  n, Median(opens) * 1e3, Median(paint) * 1e3, besideRepaint * 1e3);
+    Goal(besideRepaint <= 0.010, text);
   }
 }
 
