@@ -4,7 +4,7 @@
 //
 // For 100, 300 and 1,000 units of 100 routines, each filled with the view's redraw switch off,
 // units first and then their routines, every unit expanded, and the switch turned on again:
-//   - fill and redraw on, the texts asked back by notification or held by the view;
+//   - fill, redraw on and the first paint, the texts asked back by notification or held by the view;
 //   - emptying, in each of these ways: TVM_DELETEITEM on TVI_ROOT, destroying the window,
 //     deleting the units first to last or last to first, and deleting every routine (first to
 //     last, or last to first) before the units.
@@ -55,7 +55,7 @@ HTREEITEM Insert(HWND view, HTREEITEM parent, const std::string& text, bool aske
   return reinterpret_cast<HTREEITEM>(SendMessageA(view, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
-// Filled as the tree pane fills an empty view; returns the fill's and the redraw's seconds.
+// Filled as the tree pane fills an empty view; returns the fill's and the redraw's (with its paint) seconds.
 std::pair<double, double> Fill(HWND parent, int units, bool askedBack, Tree& tree) {
   texts.clear();
   tree = Tree{};
@@ -73,7 +73,11 @@ std::pair<double, double> Fill(HWND parent, int units, bool askedBack, Tree& tre
             Insert(tree.view, tree.units[static_cast<size_t>(u)], "Routine" + std::to_string(r), askedBack));
     for (HTREEITEM unit : tree.units) SendMessageA(tree.view, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(unit));
   });
-  const double redraw = Seconds([&] { SendMessageA(tree.view, WM_SETREDRAW, TRUE, 0); });
+  // Turning the switch on leaves the view's paint for later; UpdateWindow brings it in.
+  const double redraw = Seconds([&] {
+    SendMessageA(tree.view, WM_SETREDRAW, TRUE, 0);
+    UpdateWindow(tree.view);
+  });
   return {fill, redraw};
 }
 
@@ -145,7 +149,7 @@ int Run() {
       redraws += text;
       DestroyWindow(tree.view);
     }
-    std::printf("\n%-44s%s\n", "  then its redraw switch on", redraws.c_str());
+    std::printf("\n%-44s%s\n", "  then its redraw switch on and the paint", redraws.c_str());
   }
   for (const Way& way : ways) {
     std::printf("%-44s", way.name);
