@@ -7,8 +7,8 @@
 
 namespace testhost::detail {
 
-// The capital of an ASCII letter, any other character as it is: names and words compare so
-// where the system's case rules would give the same answer.
+// The capital of an ASCII letter, any other character as it is: ASCII texts compare so without
+// asking the system, whose case rules give the same answer for them.
 inline wchar_t AsciiCapital(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
 enum class StatementKind { Call, Error, Warning, Result, Exit, Halt };
