@@ -670,7 +670,7 @@ void Bench::OpenAndClosePieces(int n) {
   }
   std::printf("  closing: write the file %.2f ms, empty the lists %.2f ms\n", Median(write) * 1e3, Median(empty) * 1e3);
   if (n <= 1000) {
-    // "Repainting the window redraws it at once": that repaint is the controls' drawing (under
+    // The notification ends by redrawing the window at once: that repaint is the controls' drawing (under
     // Wine, their themed headers, lists and buttons) with the panel's answers for the rows in
     // view, which rows out of view do not add to. It is timed apart on the filled panel, and the
     // goal is for the rest of the notification.
