@@ -195,6 +195,15 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
+// Where the line that `pos` is in ends, its line ends included; `contentEnd` is where they begin.
+template <class U>
+size_t LineAfter(View<U> text, size_t pos, size_t& contentEnd) {
+  while (pos < text.size() && !IsLineEnd(text[pos])) ++pos;
+  contentEnd = pos;
+  while (pos < text.size() && IsLineEnd(text[pos])) ++pos;
+  return pos;
+}
+
 // The length of the first line end in a run of line-end characters.
 template <class U>
 size_t FirstLineEnd(View<U> run) {
@@ -745,9 +754,9 @@ class Lines final : public IniFile::Document {
     size_t sectionStart = start_;
     while (pos < all.size()) {
       const size_t lineStart = pos;
-      while (pos < all.size() && !IsLineEnd(all[pos])) ++pos;
-      const View<U> content = Trim(all.substr(lineStart, pos - lineStart));
-      while (pos < all.size() && IsLineEnd(all[pos])) ++pos;
+      size_t contentEnd;
+      pos = LineAfter(all, pos, contentEnd);
+      const View<U> content = Trim(all.substr(lineStart, contentEnd - lineStart));
       if (content.empty() || content.front() != '[') continue;
       const auto name = HeaderName(content);
       if (!name) continue;
@@ -908,10 +917,9 @@ class Lines final : public IniFile::Document {
     size_t pos = 0;
     while (pos < text.size()) {
       const size_t start = pos;
-      while (pos < text.size() && !IsLineEnd(text[pos])) ++pos;
-      const size_t contentEnd = pos - start;
-      while (pos < text.size() && IsLineEnd(text[pos])) ++pos;
-      if (visit(MakeLine(text.substr(start, pos - start), contentEnd))) return;
+      size_t contentEnd;
+      pos = LineAfter(text, pos, contentEnd);
+      if (visit(MakeLine(text.substr(start, pos - start), contentEnd - start))) return;
     }
   }
 
@@ -975,12 +983,11 @@ class Lines final : public IniFile::Document {
       while (pos < text.size() && IsSpace(text[pos]) && !IsLineEnd(text[pos])) ++pos;
       if (pos < text.size() && !IsLineEnd(text[pos])) walk.before |= letter(text[pos]);
       const bool may = text.size() - pos >= key.size() && SameName(text.substr(pos, key.size()), key);
-      while (pos < text.size() && !IsLineEnd(text[pos])) ++pos;
-      const size_t contentEnd = pos - start;
-      while (pos < text.size() && IsLineEnd(text[pos])) ++pos;
+      size_t contentEnd;
+      pos = LineAfter(text, pos, contentEnd);
       walk.at = pos;
       if (!may) continue;
-      const Line line = MakeLine(text.substr(start, pos - start), contentEnd);
+      const Line line = MakeLine(text.substr(start, pos - start), contentEnd - start);
       if (line.kind == LineKind::Key && SameName(line.Name(), key)) return line;
     }
     return std::nullopt;
