@@ -106,8 +106,8 @@ uint32_t NameHash(View<U> name) {
 // and no index to build for each of the many small sections of a run list.
 constexpr uint32_t kDirectSearch = 16;
 
-// Sections of no more text than this are searched in their text for a key when they are not in
-// use, each look-up from their start: a bound on the work that one look-up repeats.
+// Sections of no more text than this are searched in their text for a key written when they are
+// not in use: a bound on the work that such a search repeats.
 constexpr uint32_t kInPlace = 512;
 
 // How the private-profile functions copy a value into the caller's buffer: one pair of matching
@@ -132,11 +132,15 @@ View<U> CopyEntry(View<U> value) {
 bool Writable(std::string_view& text) {
   size_t first = 0, end = 0;
   bool started = false, lineEnd = false;
-  for (size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+  for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (IsSpace(c)) {
-      lineEnd = lineEnd || (started && IsLineEnd(c));
-      continue;
+    // Blanks, line ends and the NUL all lie at or below the space: one test passes over the rest.
+    if (static_cast<unsigned char>(c) <= ' ') {
+      if (c == '\0') break;
+      if (IsSpace(c)) {
+        lineEnd = lineEnd || (started && IsLineEnd(c));
+        continue;
+      }
     }
     if (lineEnd) return false;
     if (!started) first = i;
@@ -197,7 +201,7 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
 
 // Where the line that `pos` is in ends, its line ends included; `contentEnd` is where they begin.
 template <class U>
-size_t LineAfter(View<U> text, size_t pos, size_t& contentEnd) {
+[[gnu::always_inline]] inline size_t LineAfter(View<U> text, size_t pos, size_t& contentEnd) {
   while (pos < text.size() && !IsLineEnd(text[pos])) ++pos;
   contentEnd = pos;
   while (pos < text.size() && IsLineEnd(text[pos])) ++pos;
@@ -515,7 +519,7 @@ class Lines final : public IniFile::Document {
       Leave();
     } else {
       // The same value again changes nothing: the section need not be taken apart for it.
-      if (ReadsInPlace(target, key)) {
+      if (SearchesInPlace(target, key)) {
         const std::optional<Line> found = FindInPlace(target, key);
         if (found && found->hasValue && Equal(found->Value(), value)) return true;
       }
@@ -603,16 +607,8 @@ class Lines final : public IniFile::Document {
   std::optional<std::string_view> Read(std::string_view section, std::string_view key) override {
     const uint32_t found = Head(section);
     if (found == kNone) return std::nullopt;
-    const View<U> name = Units(key, keyBuffer_);
-    std::optional<Line> inPlace;
-    const Line* line = nullptr;
-    if (ReadsInPlace(found, name)) {
-      inPlace = FindInPlace(found, name);
-      if (inPlace) line = &*inPlace;
-    } else {
-      Focus(found);
-      line = FindLine(name);
-    }
+    Focus(found);
+    const Line* line = FindLine(Units(key, keyBuffer_));
     if (!line || !line->hasValue) return std::nullopt;
     if constexpr (std::is_same_v<U, char>) {
       if (encoding_ == Encoding::Ansi) return CopyEntry(line->Value());
@@ -957,15 +953,15 @@ class Lines final : public IniFile::Document {
   }
 
   // A small section that is not in use is searched in its text, line by line, without taking
-  // it apart: readers ask each such section for a few keys and leave it. A key without a name
+  // it apart: writers write many sections again with the values they hold. A key without a name
   // goes the general way, since whether such a key counts depends on the keys before it.
-  bool ReadsInPlace(uint32_t section, View<U> key) const {
+  bool SearchesInPlace(uint32_t section, View<U> key) const {
     return section != current_ && !key.empty() && sections_[section].size <= kInPlace;
   }
 
   // The first key line of that name in a section not in use, as its lines would hold it. A name
   // is where its line's content starts, so a line whose content starts otherwise is passed over
-  // without taking it apart. Readers ask for a section's keys in about the order of its lines, so
+  // without taking it apart. Writers write a section's keys in about the order of its lines, so
   // the search goes on from the line after the last one found, when no line before that starts
   // with the key's first letter.
   std::optional<Line> FindInPlace(uint32_t index, View<U> key) {

@@ -453,9 +453,8 @@ TEST(IniFileRead, MissingFileAndMissingFolderAnswerAsTheSystemDoes) {
   }
 }
 
-// A small section not in use is searched in its text, going on from the line after the last key
-// found; asked in any order, each key must still be the first line of its name, as the system
-// answers. The last case is too large for that and is taken apart into its lines.
+// Asked in any order, each key is the first line of its name, as the system answers; also when
+// sections are asked in turn and for a section of many lines.
 TEST(IniFileRead, KeysAskedInAnyOrderAnswerAsTheSystemDoes) {
   struct Case {
     const char* name;
@@ -776,23 +775,23 @@ TEST(IniFileWrite, UntouchedLinesKeepTheirBytes) {
        "[A]\r\nx=1\r\n"},
       {"a key without equals gets one", "[A]\r\nx\r\n", [](IniFile& i) { i.WriteString("A", "x", ""); },
        "[A]\r\nx=\r\n"},
-      {"the first line of the name is the one compared, also after a read further down",
+      {"the first line of the name is the one compared, also after a write further down",
        "[A]\r\nx=1\r\ny=2\r\nx=3\r\n",
        [](IniFile& i) {
-         EXPECT_EQ("2", i.ReadString("A", "y", ""));
+         i.WriteString("A", "y", "2");
          i.WriteString("A", "x", "3");
        },
        "[A]\r\nx=3\r\ny=2\r\nx=3\r\n"},
-      {"a section read, changed, left and read again", "[A]\r\nx=1000000\r\ny=2\r\n[B]\r\nz=3\r\n",
+      {"a section written, left and written again, its lines now elsewhere",
+       "[A]\r\nx=100000\r\ny=1\r\ny=2\r\n[B]\r\nz=3\r\n",
        [](IniFile& i) {
-         EXPECT_EQ("2", i.ReadString("A", "y", ""));
          i.WriteString("A", "x", "1");
          i.WriteString("C", "n", "1");  // leaves A, which is put together anew
-         EXPECT_EQ("2", i.ReadString("A", "y", ""));
-         EXPECT_EQ(1, i.ReadInteger("a", "X", 0));
          i.WriteString("A", "y", "2");
+         EXPECT_EQ("2", i.ReadString("A", "y", ""));
+         i.WriteString("B", "z", "3");
        },
-       "[A]\r\nx=1\r\ny=2\r\n[B]\r\nz=3\r\n[C]\r\nn=1\r\n"},
+       "[A]\r\nx=1\r\ny=2\r\ny=2\r\n[B]\r\nz=3\r\n[C]\r\nn=1\r\n"},
   };
   // Each file in each form: a Unicode file is written back in its own encoding.
   for (const Form form : kForms) {
