@@ -106,6 +106,10 @@ uint32_t NameHash(View<U> name) {
 // and no index to build for each of the many small sections of a run list.
 constexpr uint32_t kDirectSearch = 16;
 
+// Sections of no more text than this are searched in their text for a key written when they are
+// not in use: a bound on the work that such a search repeats.
+constexpr uint32_t kInPlace = 512;
+
 // How the private-profile functions copy a value into the caller's buffer: one pair of matching
 // quotes goes; when the quoted text is longer than the buffer, the cut text keeps its end and
 // only the opening quote goes; at exactly the buffer's length the cut also takes the last
@@ -121,6 +125,30 @@ View<U> CopyEntry(View<U> value) {
   View<U> copy = value.substr(0, kValueBuffer - 1);
   if (quoted && kValueBuffer >= value.size()) copy.remove_suffix(1);
   return copy;
+}
+
+// Cuts the text at its NUL and trims it, in one pass that also tells whether a line end is left
+// inside, which would make a line of its own: false then.
+bool Writable(std::string_view& text) {
+  size_t first = 0, end = 0;
+  bool started = false, lineEnd = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    // Blanks, line ends and the NUL all lie at or below the space: one test passes over the rest.
+    if (static_cast<unsigned char>(c) <= ' ') {
+      if (c == '\0') break;
+      if (IsSpace(c)) {
+        lineEnd = lineEnd || (started && IsLineEnd(c));
+        continue;
+      }
+    }
+    if (lineEnd) return false;
+    if (!started) first = i;
+    started = true;
+    end = i + 1;
+  }
+  text = text.substr(first, end - first);
+  return true;
 }
 
 // The private-profile functions drop the trailing blanks of a default, all but its first
@@ -169,6 +197,15 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
     if (value > limit) return std::nullopt;
   }
   return static_cast<int32_t>(negative ? -value : value);
+}
+
+// Where the line that `pos` is in ends, its line ends included; `contentEnd` is where they begin.
+template <class U>
+[[gnu::always_inline]] inline size_t LineAfter(View<U> text, size_t pos, size_t& contentEnd) {
+  while (pos < text.size() && !IsLineEnd(text[pos])) ++pos;
+  contentEnd = pos;
+  while (pos < text.size() && IsLineEnd(text[pos])) ++pos;
+  return pos;
 }
 
 // The length of the first line end in a run of line-end characters.
@@ -481,6 +518,11 @@ class Lines final : public IniFile::Document {
     if (target == kNone) {
       Leave();
     } else {
+      // The same value again changes nothing: the section need not be taken apart for it.
+      if (SearchesInPlace(target, key)) {
+        const std::optional<Line> found = FindInPlace(target, key);
+        if (found && found->hasValue && Equal(found->Value(), value)) return true;
+      }
       Focus(target);
       existing = FindLine(key);
     }
@@ -708,9 +750,9 @@ class Lines final : public IniFile::Document {
     size_t sectionStart = start_;
     while (pos < all.size()) {
       const size_t lineStart = pos;
-      while (pos < all.size() && !IsLineEnd(all[pos])) ++pos;
-      const View<U> content = Trim(all.substr(lineStart, pos - lineStart));
-      while (pos < all.size() && IsLineEnd(all[pos])) ++pos;
+      size_t contentEnd;
+      pos = LineAfter(all, pos, contentEnd);
+      const View<U> content = Trim(all.substr(lineStart, contentEnd - lineStart));
       if (content.empty() || content.front() != '[') continue;
       const auto name = HeaderName(content);
       if (!name) continue;
@@ -871,10 +913,9 @@ class Lines final : public IniFile::Document {
     size_t pos = 0;
     while (pos < text.size()) {
       const size_t start = pos;
-      while (pos < text.size() && !IsLineEnd(text[pos])) ++pos;
-      const size_t contentEnd = pos - start;
-      while (pos < text.size() && IsLineEnd(text[pos])) ++pos;
-      if (visit(MakeLine(text.substr(start, pos - start), contentEnd))) return;
+      size_t contentEnd;
+      pos = LineAfter(text, pos, contentEnd);
+      if (visit(MakeLine(text.substr(start, pos - start), contentEnd - start))) return;
     }
   }
 
@@ -911,6 +952,43 @@ class Lines final : public IniFile::Document {
     }
   }
 
+  // A small section that is not in use is searched in its text, line by line, without taking
+  // it apart: writers write many sections again with the values they hold. A key without a name
+  // goes the general way, since whether such a key counts depends on the keys before it.
+  bool SearchesInPlace(uint32_t section, View<U> key) const {
+    return section != current_ && !key.empty() && sections_[section].size <= kInPlace;
+  }
+
+  // The first key line of that name in a section not in use, as its lines would hold it. A name
+  // is where its line's content starts, so a line whose content starts otherwise is passed over
+  // without taking it apart. Writers write a section's keys in about the order of its lines, so
+  // the search goes on from the line after the last one found, when no line before that starts
+  // with the key's first letter.
+  std::optional<Line> FindInPlace(uint32_t index, View<U> key) {
+    const Section& section = sections_[index];
+    const auto letter = [](U c) { return uint64_t{1} << (static_cast<uint32_t>(FoldUnit(c)) & 63); };
+    Walk& walk = walk_;
+    if (walk.section != index || walk.text != section.text || walk.size != section.size ||
+        (walk.before & letter(key[0])) != 0) {
+      walk = {index, section.text, section.size, 0, 0};
+    }
+    const View<U> text = section.Text();
+    size_t pos = walk.at;
+    while (pos < text.size()) {
+      const size_t start = pos;
+      while (pos < text.size() && IsSpace(text[pos]) && !IsLineEnd(text[pos])) ++pos;
+      if (pos < text.size() && !IsLineEnd(text[pos])) walk.before |= letter(text[pos]);
+      const bool may = text.size() - pos >= key.size() && SameName(text.substr(pos, key.size()), key);
+      size_t contentEnd;
+      pos = LineAfter(text, pos, contentEnd);
+      walk.at = pos;
+      if (!may) continue;
+      const Line line = MakeLine(text.substr(start, pos - start), contentEnd - start);
+      if (line.kind == LineKind::Key && SameName(line.Name(), key)) return line;
+    }
+    return std::nullopt;
+  }
+
   Line* FindLine(View<U> key) {
     if (keyCount_ > kDirectSearch) {
       const uint32_t slot = keys_.Slot(key, LineName());
@@ -938,6 +1016,17 @@ class Lines final : public IniFile::Document {
   NameTable<U> keys_;  // the first line of each key, for a section of many keys
   uint32_t keyCount_ = 0;
   Arena<U> scratch_;  // lines written since the section was taken apart
+
+  // How far the last search in the text of a section not in use went, and the first letters of
+  // the lines it passed.
+  struct Walk {
+    uint32_t section = kNone;
+    const U* text = nullptr;
+    uint32_t size = 0;
+    size_t at = 0;
+    uint64_t before = 0;
+  };
+  Walk walk_;
 
   uint32_t near_ = 0;  // the section last found
   std::string askedName_;
@@ -1066,11 +1155,7 @@ void IniFile::EraseSection(std::string_view section) {
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   // Blanks around the value would not read back; the system drops them as well.
-  section = Trim(CutAtNul(section));
-  key = Trim(CutAtNul(key));
-  value = Trim(CutAtNul(value));
-  auto hasLineEnd = [](std::string_view s) { return std::any_of(s.begin(), s.end(), [](char c) { return IsLineEnd(c); }); };
-  if (hasLineEnd(section) || hasLineEnd(key) || hasLineEnd(value)) RaiseWriteError();
+  if (!Writable(section) || !Writable(key) || !Writable(value)) RaiseWriteError();
   Load();
   if (!document_->Write(section, key, value)) RaiseWriteError();
 }

@@ -453,6 +453,48 @@ TEST(IniFileRead, MissingFileAndMissingFolderAnswerAsTheSystemDoes) {
   }
 }
 
+// Asked in any order, each key is the first line of its name, as the system answers; also when
+// sections are asked in turn and for a section of many lines.
+TEST(IniFileRead, KeysAskedInAnyOrderAnswerAsTheSystemDoes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Query> queries;  // asked in this order
+  };
+  std::string large = "[Big]\r\n";
+  for (int i = 0; i < 60; ++i) large += "key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  large += "key7=again\r\n";
+  const Case cases[] = {
+      {"in the order of the lines, then backwards", "[S]\r\na=1\r\nb=2\r\nc=3\r\n",
+       {{"S", "a"}, {"S", "b"}, {"S", "c"}, {"S", "c"}, {"S", "b"}, {"S", "a"}}},
+      {"a name again further down: the first one counts", "[S]\r\nk=1\r\nx=2\r\nk=3\r\nK=4\r\n",
+       {{"S", "x"}, {"S", "k"}, {"S", "x"}, {"S", "K"}}},
+      {"names with the same first letter", "[S]\r\nab=1\r\nac=2\r\nad=3\r\nAb=4\r\n",
+       {{"S", "ad"}, {"S", "ab"}, {"S", "ac"}, {"S", "AB"}}},
+      {"names that begin other names", "[S]\r\nProcX=1\r\nProc=2\r\nPro=3\r\nProc=4\r\n",
+       {{"S", "Proc"}, {"S", "Pro"}, {"S", "ProcX"}, {"S", "Proc"}}},
+      {"letter case and blanks", "[S]\r\n  Key = 1 \r\n\tkEY2\t=2\r\n\x1a k3=3\r\n",
+       {{"S", "key2"}, {"S", "KEY"}, {"S", "k3"}, {"S", " key\t"}}},
+      {"missing keys between", "[S]\r\na=1\r\nb=2\r\n",
+       {{"S", "a"}, {"S", "zz"}, {"S", "b"}, {"S", "bb"}, {"S", "a"}}},
+      {"a line without equals, comments and the header's name", "[S]\r\n;k=0\r\nk\r\nk=1\r\nj=2\r\n[S]=5\r\n",
+       {{"S", "j"}, {"S", "k"}, {"S", ";k"}, {"S", "[S]"}, {"S", "k"}}},
+      {"a key holding a line end", "[S]\r\na\r\nb=1\r\n", {{"S", "a\r\nb"}, {"S", "b"}, {"S", "a"}}},
+      {"two sections in turn, and the part before the first",
+       "t=0\r\n[A]\r\nk=1\r\nj=2\r\n[B]\r\nk=3\r\nj=4\r\n[a]\r\nz=5\r\n",
+       {{"A", "j"}, {"B", "k"}, {"A", "k"}, {"B", "j"}, {"", "t"}, {"a", "z"}, {"A", "k"}}},
+      {"lone CR and LF line ends", "[S]\rk=1\n\nj=2\r\rk=3", {{"S", "j"}, {"S", "k"}, {"S", "j"}}},
+      {"a section too large to search in its text", large,
+       {{"Big", "key59"}, {"Big", "key7"}, {"Big", "key0"}, {"Big", "KEY30"}}},
+  };
+  for (const Form form : kForms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(FormName(form)) + ": " + c.name);
+      EXPECT_EQ("", Join(DifferencesOnBytes(InForm(c.bytes, form), c.queries)));
+    }
+  }
+}
+
 TEST(IniFileRead, TheCasesCallersRelyOn) {
   const std::string path = FreshName();
   PutBytes(path,
@@ -720,6 +762,36 @@ TEST(IniFileWrite, UntouchedLinesKeepTheirBytes) {
        "[A]\r\nx=1\r\n"},
       {"a key in the part before the first section", "x=1\r\n[A]\r\n",
        [](IniFile& i) { i.WriteString("", "y", "2"); }, "x=1\r\ny=2\r\n[A]\r\n"},
+      {"line ends at the edges of names and value, and after a NUL, fall away", "[A]\r\n",
+       [](IniFile& i) { i.WriteString("\r\n A \n", "\t\x1a k\r", std::string_view("v \0\r\nw", 7)); },
+       "[A]\r\nk=v\r\n"},
+      // A key's value is compared in the section's text while the section is not in use.
+      {"the same value into a section not in use keeps its line as it stands",
+       "[A]\r\n  x = 1 \r\n[B]\r\ny=2\r\n", [](IniFile& i) { i.WriteString("a", "X", " 1 "); },
+       "[A]\r\n  x = 1 \r\n[B]\r\ny=2\r\n"},
+      {"a value that differs in letter case only", "[A]\r\nx = v\r\n",
+       [](IniFile& i) { i.WriteString("A", "x", "V"); }, "[A]\r\nx=V\r\n"},
+      {"a quoted value is another value", "[A]\r\nx=\"1\"\r\n", [](IniFile& i) { i.WriteString("A", "x", "1"); },
+       "[A]\r\nx=1\r\n"},
+      {"a key without equals gets one", "[A]\r\nx\r\n", [](IniFile& i) { i.WriteString("A", "x", ""); },
+       "[A]\r\nx=\r\n"},
+      {"the first line of the name is the one compared, also after a write further down",
+       "[A]\r\nx=1\r\ny=2\r\nx=3\r\n",
+       [](IniFile& i) {
+         i.WriteString("A", "y", "2");
+         i.WriteString("A", "x", "3");
+       },
+       "[A]\r\nx=3\r\ny=2\r\nx=3\r\n"},
+      {"a section written, left and written again, its lines now elsewhere",
+       "[A]\r\nx=100000\r\ny=1\r\ny=2\r\n[B]\r\nz=3\r\n",
+       [](IniFile& i) {
+         i.WriteString("A", "x", "1");
+         i.WriteString("C", "n", "1");  // leaves A, which is put together anew
+         i.WriteString("A", "y", "2");
+         EXPECT_EQ("2", i.ReadString("A", "y", ""));
+         i.WriteString("B", "z", "3");
+       },
+       "[A]\r\nx=1\r\ny=2\r\ny=2\r\n[B]\r\nz=3\r\n[C]\r\nn=1\r\n"},
   };
   // Each file in each form: a Unicode file is written back in its own encoding.
   for (const Form form : kForms) {
@@ -1081,7 +1153,7 @@ TEST(IniFileWrite, TextThatWouldMakeOtherLinesIsRefused) {
     const char* value;
   } cases[] = {
       {"S", "k", "v\r\n[Other]\r\nx=1"}, {"S", "k", "v\nx=1"}, {"S\r\nX", "k", "v"}, {"S", "k\rj", "v"},
-      {"S", "a=b", "v"}, {"S", "[x]", "v"},
+      {"S", "a=b", "v"}, {"S", "[x]", "v"}, {"S", "k", "v \r w"}, {"\t\x1a S\n\x1a T", "k", "v"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Printable(c.section) + " " + Printable(c.key) + " " + Printable(c.value));
