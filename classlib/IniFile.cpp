@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "classlib/Exceptions.h"
+#include "classlib/Handle.h"
+#include "classlib/Text.h"
 
 namespace classlib {
 
@@ -57,12 +59,8 @@ View<U> CutAtNul(View<U> s) {
   return s.substr(0, Find(s, U{}));
 }
 
-// Names match without regard to the case of ASCII letters only; that is what the
+// Names match without regard to the case of ASCII letters only (FoldAscii); that is what the
 // private-profile functions do, whatever the code page.
-template <class U>
-U FoldUnit(U c) {
-  return c >= 'a' && c <= 'z' ? static_cast<U>(c - 'a' + 'A') : c;
-}
 
 // Short texts are copied and compared in place: a call into the C library costs more here than
 // the few characters themselves (this file is built without turning such loops into calls).
@@ -85,7 +83,7 @@ template <class U>
 bool SameName(View<U> a, View<U> b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && FoldUnit(a[i]) != FoldUnit(b[i])) return false;
+    if (a[i] != b[i] && FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }
   return true;
 }
@@ -93,7 +91,7 @@ bool SameName(View<U> a, View<U> b) {
 template <class U>
 uint32_t NameHash(View<U> name) {
   uint32_t hash = 2166136261u;
-  for (U c : name) hash = (hash ^ static_cast<uint32_t>(std::make_unsigned_t<U>(FoldUnit(c)))) * 16777619u;
+  for (U c : name) hash = (hash ^ static_cast<uint32_t>(std::make_unsigned_t<U>(FoldAscii(c)))) * 16777619u;
   // The low bits pick the slot; mixed, so that names that differ in one digit spread.
   hash ^= hash >> 16;
   hash *= 0x85ebca6bu;
@@ -966,7 +964,7 @@ class Lines final : public IniFile::Document {
   // with the key's first letter.
   std::optional<Line> FindInPlace(uint32_t index, View<U> key) {
     const Section& section = sections_[index];
-    const auto letter = [](U c) { return uint64_t{1} << (static_cast<uint32_t>(FoldUnit(c)) & 63); };
+    const auto letter = [](U c) { return uint64_t{1} << (static_cast<uint32_t>(FoldAscii(c)) & 63); };
     Walk& walk = walk_;
     if (walk.section != index || walk.text != section.text || walk.size != section.size ||
         (walk.before & letter(key[0])) != 0) {
@@ -1057,23 +1055,6 @@ std::unique_ptr<IniFile::Document> MakeDocument(std::string bytes) {
   return std::make_unique<Lines<char>>(std::move(bytes), 0, Encoding::Ansi);
 }
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { Close(); }
-  bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return h_; }
-  bool Close() {
-    if (!Valid()) return true;
-    return CloseHandle(std::exchange(h_, INVALID_HANDLE_VALUE)) != FALSE;
-  }
-
- private:
-  HANDLE h_;
-};
-
 // Removes a temporary file unless it has taken the place of the real one.
 class TempFile {
  public:
@@ -1111,7 +1092,7 @@ void IniFile::RaiseWriteError() const { throw Exception("Unable to write to " + 
 void IniFile::Load() {
   if (state_ != FileState::NotRead) return;
   document_ = MakeDocument({});
-  FileHandle file(CreateFileA(path_.c_str(), GENERIC_READ,
+  UniqueFile file(CreateFileA(path_.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) {
@@ -1209,7 +1190,7 @@ void IniFile::WriteFileBytes() {
   if (exists && (old.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) RaiseWriteError();
   // A file that another program holds so that it cannot go is refused before anything is
   // written: a replace that fails on it may leave a file of its own behind.
-  if (exists && !FileHandle(CreateFileA(full, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  if (exists && !UniqueFile(CreateFileA(full, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, 0, nullptr))
                      .Valid()) {
     RaiseWriteError();
@@ -1219,7 +1200,7 @@ void IniFile::WriteFileBytes() {
   if (!GetTempFileNameA(folder.c_str(), "ini", 0, tempName)) RaiseWriteError();
   TempFile temp(tempName);
   {
-    FileHandle file(CreateFileA(temp.Name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    UniqueFile file(CreateFileA(temp.Name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) RaiseWriteError();
     if (!document_->Save(file.Get())) RaiseWriteError();
