@@ -17,12 +17,11 @@
 #include "classlib/Menus.h"
 #include "tests/support/ClasslibSupport.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/support/MouseInput.h"
 #include "tests/support/WindowDriver.h"
 
 using namespace classlib;
 using namespace enginetest;
-using namespace mouseinput;
+using namespace windriver;
 
 namespace {
 

@@ -14,14 +14,14 @@
 
 #include "classlib/Application.h"
 #include "classlib/TreeList.h"
-#include "tests/support/MouseInput.h"
+#include "tests/support/WindowDriver.h"
 
 // A named namespace with inline functions: the shared window's static must be one per program,
 // whichever of the test files makes it first.
 namespace treelisttest {
 
 using namespace classlib;
-using namespace mouseinput;
+using namespace windriver;
 
 // One top-level window for every test: under Wine without a window manager, destroying a
 // shown top-level window waits two seconds for the X server.
