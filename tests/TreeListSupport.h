@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classlib/Application.h"
+#include "classlib/GdiScope.h"
 #include "classlib/TreeList.h"
 #include "tests/support/WindowDriver.h"
 
@@ -60,13 +61,12 @@ inline std::string ListText(HWND view, int row, int column) {
 // after the window has painted what it wanted to.
 inline int Ink(HWND window, RECT r) {
   UpdateWindow(window);
-  HDC dc = GetDC(window);
+  const ClientDC dc(window);
   const COLORREF background = GetSysColor(COLOR_WINDOW);
   int ink = 0;
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x)
       if (GetPixel(dc, x, y) != background) ++ink;
-  ReleaseDC(window, dc);
   return ink;
 }
 
