@@ -11,6 +11,7 @@
 
 #include "classlib/Dialogs.h"
 #include "classlib/Forms.h"
+#include "classlib/GdiScope.h"
 #include "classlib/ImageList.h"
 #include "classlib/ObjectQueue.h"
 #include "classlib/Panels.h"
@@ -30,10 +31,9 @@ namespace {
 class Canvas {
  public:
   Canvas() {
-    HDC screen = GetDC(nullptr);
+    const ClientDC screen(nullptr);
     dc_ = CreateCompatibleDC(screen);
     bitmap_ = CreateCompatibleBitmap(screen, 16, 16);
-    ReleaseDC(nullptr, screen);
     old_ = SelectObject(dc_, bitmap_);
     RECT r{0, 0, 16, 16};
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
@@ -286,10 +286,7 @@ TEST_F(WindowedParts, TheSplittersHotSpotIsDrawnInTheMiddleOfItsBarWhenShown) {
     split.SetOrientation(c.orientation);
     auto inkAtTip = [&] {
       RedrawWindow(split.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-      HDC dc = GetDC(split.Handle());
-      const COLORREF at = GetPixel(dc, c.tip.x, c.tip.y);
-      ReleaseDC(split.Handle(), dc);
-      return at;
+      return GetPixel(ClientDC(split.Handle()), c.tip.x, c.tip.y);
     };
     split.SetHotSpotVisible(false);
     const RECT hidden = split.HotSpotRect();

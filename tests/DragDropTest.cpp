@@ -8,12 +8,12 @@
 
 #include "classlib/Drag.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/support/MouseInput.h"
+#include "tests/support/WindowDriver.h"
 #include "tests/support/OwnDesktop.h"
 
 using namespace classlib;
 using namespace enginetest;
-using namespace mouseinput;
+using namespace windriver;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/GdiScope.h"
 #include "classlib/Panels.h"
 #include "classlib/StdControls.h"
 #include "tests/support/WindowFixture.h"
@@ -144,12 +145,11 @@ std::vector<std::vector<COLORREF>> ButtonFace(HWND button) {
   RECT r{};
   GetClientRect(button, &r);
   std::vector<std::vector<COLORREF>> rows;
-  HDC dc = GetDC(button);
+  const classlib::ClientDC dc(button);
   for (int y = r.top + 5; y < r.bottom - 5; ++y) {
     rows.emplace_back();
     for (int x = r.left + 5; x < r.right - 5; ++x) rows.back().push_back(GetPixel(dc, x, y));
   }
-  ReleaseDC(button, dc);
   return rows;
 }
 

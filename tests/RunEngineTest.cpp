@@ -17,12 +17,11 @@
 #include "classlib/Menus.h"
 #include "tests/support/ClasslibSupport.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/support/MouseInput.h"
 #include "tests/support/WindowDriver.h"
 
 using namespace classlib;
 using namespace enginetest;
-using namespace mouseinput;
+using namespace windriver;
 
 namespace {
 
@@ -680,7 +679,7 @@ TEST_F(RunEngineTest, ItemsFreedWhileARunGoesAreNeitherRunNorReachedAgain) {
   const std::vector<RunItemSpec> three{{"Unit1", "Test1"}, {"Unit2", "Check"}, {"Unit3", "Warn"}};
   const std::vector<RunItemSpec> two{{"Unit1", "Test1"}, {"Unit2", "Check"}};
   const struct {
-    const char* what;  // the test this case was
+    const char* what;
     std::vector<RunItemSpec> items;
     std::function<void()> free;  // at the first test's start
     bool readAgain;              // then the results emptied and the file read into the run list
@@ -693,19 +692,19 @@ TEST_F(RunEngineTest, ItemsFreedWhileARunGoesAreNeitherRunNorReachedAgain) {
     int currentRow;  // the row of the item the run ended with, when it is still there
   } cases[] = {
       // As the host's project notifications empty the run list.
-      {"RunListTest.ItemsFreedWhileARunGoesAreNeitherRunNorReachedAgain", three, [&] { runList.Clear(); },
+      {"the run list emptied, three items queued", three, [&] { runList.Clear(); },
        false, {"Unit1"}, 0, {"Zentrel5253"}, {}, {}, {}, -1},
       // The rows of a queued item and of the running one.
-      {"RunEngineTest.AnItemFreedWhileItsWrapperRunsIsLeftAlone", three,
+      {"the rows of the running item and of a queued one deleted", three,
        [&] {
          runList.Items(2)->Delete();
          runList.Items(0)->Delete();
        },
        false, {"Unit1", "Unit2"}, 1, {"Zentrel5253", "Check"}, {"Check"}, {"Check"}, {0}, 0},
-      {"RunEngineTest.AnItemReadWhileAWrapperRunsIsNotTakenForTheFreedRunningItem: the running row deleted", two,
+      {"the running row deleted, then the file read", two,
        [&] { runList.Items(0)->Delete(); }, true, {"Unit1", "Unit2"}, 1, {"Zentrel5253", "Check"}, {"Check"},
        {"Check", "Test1"}, {0, 0}, 0},
-      {"RunEngineTest.AnItemReadWhileAWrapperRunsIsNotTakenForTheFreedRunningItem: the run list emptied", two,
+      {"the run list emptied, then the file read", two,
        [&] { runList.Clear(); }, true, {"Unit1"}, 0, {"Zentrel5253"}, {}, {"Test1"}, {0}, -1},
   };
   for (const auto& c : cases) {
@@ -781,7 +780,7 @@ TEST_F(RunEngineTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothing) {
   std::vector<std::string> treeDuringRun;
   int reloads = -1, lockAfterReload = -1, loads = 0;
   const struct {
-    const char* what;    // the test this case was
+    const char* what;
     const char* answer;  // the text of the file the open dialog answers with; none: Cancel
     int acts;            // at how many of the run's test starts the user acts
     std::function<void()> act;
@@ -790,7 +789,7 @@ TEST_F(RunEngineTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothing) {
   } cases[] = {
       // The entries picked by their place in the menu, Run pressed again, a routine dropped, the
       // units reloaded through the action.
-      {"RunEngineTest.WhileARunGoesRunDeleteDeleteAllAndLoadDoNothingButReloadAndDropsWork", nullptr, 1,
+      {"menu entries by place, Run again, a drop, Reload through its action", nullptr, 1,
        [&] {
          SendMessageA(form->BitBtn1->Handle(), BM_CLICK, 0, 0);
          int choice = 0;  // the entry of the run list's menu the user picks
@@ -810,7 +809,7 @@ TEST_F(RunEngineTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothing) {
        [&] { EXPECT_EQ((std::vector<std::string>{"Unit1", "Unit2", "Unit3", "Unit4"}), treeDuringRun); }},
       // The entries chosen by their captions in the menu the right click opens, the file chosen
       // in the open dialog, the units reloaded through the unit tree's menu.
-      {"RunListTest.WhileARunGoesDeleteDeleteAllAndLoadDoNothingButReloadUnitsWorks", "[Zentrel]\r\nListCount1=0\r\n",
+      {"menu entries by caption, a file chosen, Reload through the tree's menu", "[Zentrel]\r\nListCount1=0\r\n",
        1,
        [&] {
          windriver::UseMenu(windriver::RowSpot(*form->dxTreeList1, *form->dxTreeList1->Items(1)), "&Delete");
@@ -827,7 +826,7 @@ TEST_F(RunEngineTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothing) {
          EXPECT_EQ(1, lockAfterReload);  // the run's own hold on the tree's repaint stays
        }},
       // The Load action itself, at every test start.
-      {"RunListFileTest.LoadDuringARunDoesNothing",
+      {"the Load action at every test start",
        "[Zentrel]\r\nListCount1=1\r\n[Proc0]\r\nUnit=Unit3\r\nProc=Warn\r\nCount=1\r\nErrors=0\r\nWarnings=0\r\nResult=0\r\n",
        2, [&] { loads += form->ActLoad->Execute() ? 1 : 0; }, {"Test1", "Check"},
        [&] { EXPECT_EQ(2, loads) << "Load stays enabled during a run"; }},

@@ -19,7 +19,6 @@
 
 #include "tests/support/ClasslibSupport.h"
 #include "tests/support/RunListFileBuilder.h"
-#include "tests/support/Sinks.h"
 #include "tests/support/WindowHelpers.h"
 #include "tests/support/WindowFixture.h"
 
@@ -95,9 +94,7 @@ std::string Describe(const TProcToRun* item) {
 // host reports its end.
 class RunReporter : public testsupport::CheckedTestStartSink {
  public:
-  RunReporter(testsinks::Events& events, TfrmZentrel& form) : CheckedTestStartSink(events) {
-    handOver = testsupport::HandOverTo(form);
-  }
+  explicit RunReporter(TfrmZentrel& form) { handOver = testsupport::HandOverTo(form); }
 };
 
 class RunListFileTest : public WindowTest {
@@ -291,9 +288,7 @@ TEST_F(RunListFileTest, TheCountsAndLogIdsOfARunAreWhatTheNextSaveWritesAndLoadB
   // The reader does not check units against the project: the item of a missing unit is idle.
   EXPECT_EQ(0, form->dxTreeList1->Items(1)->ImageIndex());
 
-  testsinks::Events events;
-  events.insideRun = true;
-  ComPtr<RunReporter> reporter(new RunReporter(events, *form));
+  ComPtr<RunReporter> reporter(new RunReporter(*form));
   ComPtr<vuriro::IPTManager> manager = host.Manager();
   ASSERT_EQ(S_OK, manager->RegisterSink(vuriro::IID_IPTTestEvents, reporter->Unknown()));
   ASSERT_EQ(S_OK, manager->RegisterSink(vuriro::IID_IPTLogEvents, reporter->Unknown()));

@@ -13,15 +13,16 @@
 #include <vector>
 
 #include "classlib/Application.h"
+#include "classlib/GdiScope.h"
 #include "classlib/TreeList.h"
-#include "tests/support/MouseInput.h"
+#include "tests/support/WindowDriver.h"
 
 // A named namespace with inline functions: the shared window's static must be one per program,
 // whichever of the test files makes it first.
 namespace treelisttest {
 
 using namespace classlib;
-using namespace mouseinput;
+using namespace windriver;
 
 // One top-level window for every test: under Wine without a window manager, destroying a
 // shown top-level window waits two seconds for the X server.
@@ -60,13 +61,12 @@ inline std::string ListText(HWND view, int row, int column) {
 // after the window has painted what it wanted to.
 inline int Ink(HWND window, RECT r) {
   UpdateWindow(window);
-  HDC dc = GetDC(window);
+  const ClientDC dc(window);
   const COLORREF background = GetSysColor(COLOR_WINDOW);
   int ink = 0;
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x)
       if (GetPixel(dc, x, y) != background) ++ink;
-  ReleaseDC(window, dc);
   return ink;
 }
 

@@ -92,25 +92,15 @@ TEST_F(TreeListTest, RowsAreDrawnReadably) {
   UpdateWindow(window.handle);
   RedrawWindow(View(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   const HWND view = View();
-  RECT row{};
-  row.left = LVIR_LABEL;
-  SendMessageA(view, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
-  HDC dc = GetDC(view);
-  const COLORREF background = GetSysColor(COLOR_WINDOW);
-  int ink = 0;
-  for (int y = row.top; y < row.bottom; ++y)
-    for (int x = row.left; x < row.right; ++x)
-      if (GetPixel(dc, x, y) != background) ++ink;
+  const int ink = Ink(view, ListRow(view, 0));
   // The selection's colour, with the keyboard focus or without it.
   const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
   const COLORREF inactive = GetSysColor(COLOR_BTNFACE);
-  RECT focused{};
-  focused.left = LVIR_LABEL;
-  SendMessageA(view, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&focused));
+  const RECT focused = ListRow(view, 1);
+  const ClientDC dc(view);
   int highlighted = 0;
   for (int x = focused.left; x < focused.right; ++x)
     if (const COLORREF c = GetPixel(dc, x, focused.top + 1); c == highlight || c == inactive) ++highlighted;
-  ReleaseDC(view, dc);
   EXPECT_GT(ink, 20) << "the first row's text was not drawn";
   EXPECT_GT(highlighted, 10) << "the focused row is not shown selected";
 }

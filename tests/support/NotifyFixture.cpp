@@ -219,19 +219,13 @@ void NotifyTest::Run() {
 
 void NotifyTest::DragRoutine(int unit, int routine) {
   RaiseContainer();
-  const HWND tree = Form().UnitTree->ViewWindow();
-  auto next = [tree](HTREEITEM from, UINT how) {
-    return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
-  };
-  HTREEITEM item = next(nullptr, TVGN_ROOT);
-  for (int i = 0; i < unit; ++i) item = next(item, TVGN_NEXT);
-  item = next(item, TVGN_CHILD);
-  for (int i = 0; i < routine; ++i) item = next(item, TVGN_NEXT);
-  ASSERT_TRUE(item) << "no routine " << routine << " of unit " << unit;
+  TreeList& tree = *Form().UnitTree;
+  const TreeListNode* node = tree.Items(unit) ? tree.Items(unit)->Items(routine) : nullptr;
+  ASSERT_TRUE(node) << "no routine " << routine << " of unit " << unit;
   const HWND runList = Form().dxTreeList1->ViewWindow();
   RECT client{};
   GetClientRect(runList, &client);
-  Drag(tree, windriver::TreeItemPoint(tree, item), runList, POINT{client.right / 2, client.bottom - 10});
+  Drag(windriver::RowSpot(tree, *node), {runList, POINT{client.right / 2, client.bottom - 10}});
   Pump();
 }
 
