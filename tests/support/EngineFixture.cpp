@@ -75,6 +75,7 @@ void HostedWindowTest::SetUp() {
 }
 
 void HostedWindowTest::TearDown() {
+  EXPECT_EQ(std::vector<std::string>{}, sink.raised) << "what escaped the test-start sink's hooks";
   sink.Reset();
   form.reset();
   Pump();
