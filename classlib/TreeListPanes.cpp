@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -534,9 +533,6 @@ constexpr int kFreezeAfter = 16;
 // against such a walk.
 constexpr int kWalk = 64;
 
-// What decides the width that the view measured for an item's text.
-size_t TextKey(const TreeListNode& node) { return std::hash<std::string>{}(node.Text(0)); }
-
 // The children of a row, or the top-level rows for none.
 int CountUnder(const TreeList& list, const TreeListNode* parent) { return parent ? parent->Count() : list.Count(); }
 TreeListNode* ChildOf(const TreeList& list, const TreeListNode* parent, int index) {
@@ -742,9 +738,10 @@ void TreeListTreePane::InsertItem(TreeListNode& node) {
 }
 
 void TreeListTreePane::DropKept(size_t& at, bool apply) {
-  const Kept kept = kept_[at++];
-  for (int i = 0; i < kept.children; ++i) DropKept(at, apply);
-  if (apply) DropShown(*kept.shown);
+  Shown* const shown = kept_[at].shown;
+  const int children = kept_[at++].children;
+  for (int i = 0; i < children; ++i) DropKept(at, apply);
+  if (apply) DropShown(*shown);
 }
 
 int TreeListTreePane::Reuse(TreeListNode* parent, int kept, size_t& at, bool apply) {
@@ -763,17 +760,17 @@ int TreeListTreePane::Reuse(TreeListNode* parent, int kept, size_t& at, bool app
       continue;
     }
     TreeListNode& node = *child(i);
-    const Kept k = kept_[at++];
-    const bool retext = k.text != TextKey(node);
+    const int children = kept_[at].children;
+    const bool retext = kept_[at++].text != node.Text(0);
     if (retext) cost += kWalk;
     if (apply) {
       shown.node = &node;
       items_.Set(&node, &shown);
       if (retext) NodeChanged(node);
     }
-    cost += Reuse(&node, k.children, at, apply);
+    cost += Reuse(&node, children, at, apply);
     // An item whose children all went keeps its expanded state, which a new item has not.
-    if (k.children > 0 && !node.HasChildren()) {
+    if (children > 0 && !node.HasChildren()) {
       cost += kWalk;
       if (apply) {
         Costly();
@@ -976,7 +973,7 @@ void TreeListTreePane::Clearing() {
           Shown* shown = ShownOf(&node);
           if (!shown) continue;  // nor has any row below it an item
           const size_t at = kept_.size();
-          kept_.push_back({shown, TextKey(node), 0});
+          kept_.push_back({shown, node.Text(0), 0});
           shown->node = nullptr;
           kept_[at].children = self(self, &node);
           ++kept;

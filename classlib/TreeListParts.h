@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "classlib/TreeList.h"
@@ -166,7 +167,7 @@ class TreeListTreePane : public TreeListPane {
   // An item kept when the list was emptied under the lock, in pre-order.
   struct Kept {
     Shown* shown;
-    size_t text;   // the key of the text it showed
+    std::string text;  // the text the view holds for it: a row of the same text needs no new one
     int children;  // kept items directly under it
   };
 

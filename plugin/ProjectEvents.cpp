@@ -54,7 +54,7 @@ void DropStartAndEnd(TfrmZentrel& form) {
 // the item is always shown by a top-level row of the run list; the row knows its own position,
 // where a table of every item's position would cost a long list more than writing it.
 int32_t RunListPosition(TfrmZentrel& form, TreeListNode& result) {
-  const TreeListNode* row = static_cast<TProcToRun*>(result.Data())->Node;
+  const TreeListNode* row = TfrmZentrel::ItemOf(result).Node;
   if (!row || &row->Model() != &form.dxTreeList1->Model() || row->Parent() || row->Index() < 0)
     throw std::out_of_range("A result row without its run-list row");
   return row->Index();

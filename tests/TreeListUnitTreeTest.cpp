@@ -226,6 +226,23 @@ TEST_F(UnitTreeTest, ANewTextOfAShownRowIsWhatTheViewShows) {
   }
 }
 
+// A kept item that a row of another text takes shows that row's text, also where the hash of
+// the new text is that of the old one.
+TEST_F(UnitTreeTest, AKeptItemShowsTheNewTextOfItsRowThoughBothTextsHashAlike) {
+  const std::string before = "pmyentmu", after = "zahasiux";
+  ASSERT_EQ(std::hash<std::string>{}(before), std::hash<std::string>{}(after));
+  AddUnit("Orders", {"Login", before.c_str()});
+  AddUnit(before, {"Setup"});
+  tree->FullExpand();
+  tree->BeginUpdate();
+  tree->Clear();
+  AddUnit("Orders", {"Login", after.c_str()});
+  AddUnit(after, {"Setup"});
+  tree->FullExpand();
+  tree->EndUpdate();
+  EXPECT_EQ((std::vector<std::string>{"Orders+(Login," + after + ",)", after + "+(Setup,)"}), Shown());
+}
+
 // A long tree whose rows go in many places, in and out of the lock, keeps every row it still has
 // with its item: each row left takes a new text, and the view shows them all.
 TEST_F(UnitTreeTest, AfterManyDeletionsEveryRowLeftReachesItsItem) {
