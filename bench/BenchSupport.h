@@ -22,8 +22,8 @@ namespace bench {
 using Items = std::vector<std::string>;
 
 inline std::string Describe(const TProcToRun& item) {
-  return item.UnitName + "|" + item.ProcName + "|" + std::to_string(item.Count) + "|" +
-         std::to_string(item.Errors) + "|" + std::to_string(item.Warnings) + "|" + std::to_string(item.TestID);
+  return item.UnitName + "|" + item.ProcName + "|" + std::to_string(item.Count) + "|" + std::to_string(item.Errors) +
+         "|" + std::to_string(item.Warnings) + "|" + std::to_string(item.TestID);
 }
 
 // A run-list file of n items with start and end routines, as the writer lays it out; with
@@ -39,8 +39,10 @@ inline void Generate(const std::string& path, int n, int results = -1) {
   section("EndProc", "Setup", "CloseApplication", 0);
   text += "[Zentrel]\r\nListCount1=" + std::to_string(n) + "\r\n";
   if (results >= 0) text += "ListCount2=" + std::to_string(results) + "\r\n";
-  for (int i = 0; i < n; ++i) section("Proc" + std::to_string(i), "Unit" + std::to_string(i % 50), "Routine" + std::to_string(i), i);
-  for (int i = 0; i < results; ++i) text += "[Results" + std::to_string(i) + "]\r\nRunResult=" + std::to_string(i % n) + "\r\n";
+  for (int i = 0; i < n; ++i)
+    section("Proc" + std::to_string(i), "Unit" + std::to_string(i % 50), "Routine" + std::to_string(i), i);
+  for (int i = 0; i < results; ++i)
+    text += "[Results" + std::to_string(i) + "]\r\nRunResult=" + std::to_string(i % n) + "\r\n";
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
@@ -66,7 +68,8 @@ class ProfileRoute {
     if (form.EndProc()) WriteItem("EndProc", *form.EndProc());
     const int rows = form.dxTreeList1->Count();
     WriteString(caption, "ListCount1", std::to_string(rows));
-    for (int i = 0; i < rows; ++i) WriteItem("Proc" + std::to_string(i), TfrmZentrel::ItemOf(*form.dxTreeList1->Items(i)));
+    for (int i = 0; i < rows; ++i)
+      WriteItem("Proc" + std::to_string(i), TfrmZentrel::ItemOf(*form.dxTreeList1->Items(i)));
   }
 
   Items Load(const std::string& caption) {

@@ -51,14 +51,15 @@ std::string Section(const std::string& name, const std::vector<std::string>& lin
 std::vector<std::string> ItemLines(int i) {
   return {"Unit=Unit" + std::to_string(i % 50), "Proc=Routine" + std::to_string(i),
           "Count=" + std::to_string(1 + i % 7), "Errors=" + std::to_string(i % 3),
-          "Warnings=" + std::to_string(i % 5), "Result=" + std::to_string(1000 + i)};
+          "Warnings=" + std::to_string(i % 5),  "Result=" + std::to_string(1000 + i)};
 }
 
 // A results file as the writers leave it once they have written it twice: the result rows,
 // which they write in place, then the sections that they erase and write anew at the end.
 std::string Generate(int n) {
   std::string text;
-  for (int i = 0; i < n; ++i) text += Section("Results" + std::to_string(i), {"RunResult=" + std::to_string(n - 1 - i)});
+  for (int i = 0; i < n; ++i)
+    text += Section("Results" + std::to_string(i), {"RunResult=" + std::to_string(n - 1 - i)});
   text += Section("StartProc", ItemLines(0)) + Section("EndProc", ItemLines(1)) +
           Section("Zentrel", {"ListCount1=" + std::to_string(n), "ListCount2=" + std::to_string(n)});
   for (int i = 0; i < n; ++i) text += Section("Proc" + std::to_string(i), ItemLines(i));
@@ -106,7 +107,8 @@ Read ReadAll(const std::string& path) {
   const int32_t n = ini.ReadInteger("Zentrel", "ListCount1", 0);
   for (int32_t i = 0; i < n; ++i) read.items.push_back(ReadItem(ini, "Proc" + std::to_string(i)));
   const int32_t m = ini.ReadInteger("Zentrel", "ListCount2", 0);
-  for (int32_t i = 0; i < m; ++i) read.results.push_back(ini.ReadInteger("Results" + std::to_string(i), "RunResult", 0));
+  for (int32_t i = 0; i < m; ++i)
+    read.results.push_back(ini.ReadInteger("Results" + std::to_string(i), "RunResult", 0));
   return read;
 }
 
@@ -120,7 +122,8 @@ void SaveAll(const std::string& path, const Read& read) {
   ini.WriteInteger("Zentrel", "ListCount1", n);
   for (int32_t i = 0; i < n; ++i) WriteItem(ini, "Proc" + std::to_string(i), read.items[static_cast<size_t>(i) + 2]);
   ini.WriteInteger("Zentrel", "ListCount2", static_cast<int32_t>(read.results.size()));
-  for (size_t i = 0; i < read.results.size(); ++i) ini.WriteInteger("Results" + std::to_string(i), "RunResult", read.results[i]);
+  for (size_t i = 0; i < read.results.size(); ++i)
+    ini.WriteInteger("Results" + std::to_string(i), "RunResult", read.results[i]);
   ini.UpdateFile();
 }
 
@@ -200,8 +203,10 @@ int Run() {
                 ansi[i].save / ansi[i - 1].save);
     met = met && ansi[i].read <= 12 * ansi[i - 1].read && ansi[i].save <= 12 * ansi[i - 1].save;
   }
-  std::printf("Goals (at 100,000 items read and save each within 4 times the raw read and write; linear;\n"
-              "heap within 3 times the file): %s\n", met ? "met" : "NOT met");
+  std::printf(
+      "Goals (at 100,000 items read and save each within 4 times the raw read and write; linear;\n"
+      "heap within 3 times the file): %s\n",
+      met ? "met" : "NOT met");
   RemoveDirectoryA(folder.c_str());
   return met ? 0 : 1;
 }

@@ -118,8 +118,8 @@ int Run() {
         WindowTable(*form, folder, "Through the window's writer and reader, panel not shown");
     form->Show();
     classlib::Application::ProcessMessages();
-    const std::vector<Timing> shown =
-        WindowTable(*form, folder, "Through the window's writer and reader, panel shown (its list view lays out the rows)");
+    const std::vector<Timing> shown = WindowTable(
+        *form, folder, "Through the window's writer and reader, panel shown (its list view lays out the rows)");
 
     // The same 1,000 items, which the window holds again, through the private-profile functions.
     WindowRoute(*form, folder, 1000, 1);

@@ -162,9 +162,11 @@ BOOL CALLBACK TimeRepaint(HWND window, LPARAM out) {
   GetWindowRect(window, &r);
   std::vector<double> times;
   for (int k = 0; k < 5; ++k)
-    times.push_back(Seconds([&] { RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN); }));
+    times.push_back(
+        Seconds([&] { RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN); }));
   char line[160];
-  std::snprintf(line, sizeof line, "    %s %ldx%ld: %.2f ms\n", name, r.right - r.left, r.bottom - r.top, Median(times) * 1e3);
+  std::snprintf(line, sizeof line, "    %s %ldx%ld: %.2f ms\n", name, r.right - r.left, r.bottom - r.top,
+                Median(times) * 1e3);
   *reinterpret_cast<std::string*>(out) += line;
   return TRUE;
 }
@@ -186,12 +188,14 @@ class Bench {
     host_.SetProject(classlib::ToWide(Path("Alpha.prj")), classlib::ToWide(folder_.string()), 0);
     object_ = ComPtr<TZentrelPlugIn>(TZentrelPlugIn::Create());
     for (const GUID& iid : Notifications())
-      if (FAILED(host_.Manager()->RegisterSink(iid, object_->Unknown()))) throw classlib::Exception("the host took no sink");
+      if (FAILED(host_.Manager()->RegisterSink(iid, object_->Unknown())))
+        throw classlib::Exception("the host took no sink");
     if (FAILED(object_->DockForm()->SetContainer(container_.Get())) ||
         FAILED(object_->DockForm()->SetVisible(VARIANT_TRUE)))
       throw classlib::Exception("the window did not dock");
     Pump();
-    if (!Form().HandleAllocated() || !Form().dxTreeList1->ViewWindow()) throw classlib::Exception("the panel is not shown");
+    if (!Form().HandleAllocated() || !Form().dxTreeList1->ViewWindow())
+      throw classlib::Exception("the panel is not shown");
   }
   ~Bench() {
     object_->DockForm()->DestroyForm();
@@ -224,7 +228,9 @@ class Bench {
     for (int i = 0; i < n; ++i) images::Show(*Form().dxTreeList1->Items(i), images::Idle);
     Pump();
   }
-  void HostProjectFile(const std::string& file) { host_.SetProject(classlib::ToWide(file), classlib::ToWide(folder_.string()), 0); }
+  void HostProjectFile(const std::string& file) {
+    host_.SetProject(classlib::ToWide(file), classlib::ToWide(folder_.string()), 0);
+  }
   void Notify(const char* what, const std::vector<HRESULT>& answers) {
     if (answers != std::vector<HRESULT>{S_OK}) throw classlib::Exception(std::string(what) + " failed");
     host_.ClearJournal();
@@ -604,7 +610,8 @@ void Bench::OpenAndClosePieces(int n) {
     // The same host calls with the names made beforehand: the host's answers alone.
     {
       std::vector<classlib::Bstr> names;
-      for (int i = 0; i < n; ++i) names.emplace_back(classlib::ToWide(TfrmZentrel::ItemOf(*form.dxTreeList1->Items(i)).UnitName));
+      for (int i = 0; i < n; ++i)
+        names.emplace_back(classlib::ToWide(TfrmZentrel::ItemOf(*form.dxTreeList1->Items(i)).UnitName));
       const ComPtr<IPTManager> manager = host_.Manager();
       hostCheck.push_back(Seconds([&] {
         for (const classlib::Bstr& name : names) {
@@ -624,7 +631,8 @@ void Bench::OpenAndClosePieces(int n) {
       classlib::IniFile ini(ResultsFile());
       form.SaveToIni(ini);
       ini.WriteInteger("Zentrel", "ListCount2", form.dxTreeList2->Count());
-      for (int i = 0; i < form.dxTreeList2->Count(); ++i) ini.WriteInteger("Results" + std::to_string(i), "RunResult", i);
+      for (int i = 0; i < form.dxTreeList2->Count(); ++i)
+        ini.WriteInteger("Results" + std::to_string(i), "RunResult", i);
       ini.UpdateFile();
     }));
     empty.push_back(Seconds([&] {
@@ -632,12 +640,14 @@ void Bench::OpenAndClosePieces(int n) {
       form.EmptyRunListAndResults();
     }));
   }
-  std::printf("ProjectOpened of a %d-item file with %d results: %.2f ms, ProjectClosing %.2f ms; raw io %.2f ms, "
-              "ratio %.1f\n",
-              n, n, Median(opens) * 1e3, Median(closes) * 1e3, raw * 1e3, (Median(opens) + Median(closes)) / raw);
-  std::printf("  opening: parse the file %.2f ms, read it into both lists %.2f ms (the parse included), the host's "
-              "units for the check %.2f ms (of which the host's answers %.2f ms), the repaint %.2f ms\n",
-              Median(read) * 1e3, Median(fill) * 1e3, Median(check) * 1e3, Median(hostCheck) * 1e3, Median(paint) * 1e3);
+  std::printf(
+      "ProjectOpened of a %d-item file with %d results: %.2f ms, ProjectClosing %.2f ms; raw io %.2f ms, "
+      "ratio %.1f\n",
+      n, n, Median(opens) * 1e3, Median(closes) * 1e3, raw * 1e3, (Median(opens) + Median(closes)) / raw);
+  std::printf(
+      "  opening: parse the file %.2f ms, read it into both lists %.2f ms (the parse included), the host's "
+      "units for the check %.2f ms (of which the host's answers %.2f ms), the repaint %.2f ms\n",
+      Median(read) * 1e3, Median(fill) * 1e3, Median(check) * 1e3, Median(hostCheck) * 1e3, Median(paint) * 1e3);
   // The repaint, window by window (each with what lies inside it).
   std::string windows;
   EnumChildWindows(form.Handle(), TimeRepaint, reinterpret_cast<LPARAM>(&windows));
@@ -664,9 +674,10 @@ void Bench::OpenAndClosePieces(int n) {
           action->SetEnabled(!action->Enabled());
         }
       }));
-    std::printf("  reading a file without rows %.2f ms, locking and releasing the two lists %.2f ms, the four "
-                "actions that follow the rows switched off and on %.2f ms\n",
-                Median(none) * 1e3, Median(lock) * 1e3, Median(toggle) * 1e3);
+    std::printf(
+        "  reading a file without rows %.2f ms, locking and releasing the two lists %.2f ms, the four "
+        "actions that follow the rows switched off and on %.2f ms\n",
+        Median(none) * 1e3, Median(lock) * 1e3, Median(toggle) * 1e3);
   }
   std::printf("  closing: write the file %.2f ms, empty the lists %.2f ms\n", Median(write) * 1e3, Median(empty) * 1e3);
   if (n <= 1000) {
@@ -724,19 +735,23 @@ void Bench::Memory() {
   }
   const double empty = HeapMB(), emptyCommitted = PrivateMB();
   char leak[160];
-  std::snprintf(leak, sizeof leak, "filled and emptied again: %.1f MB in use after the second time, %.1f after the third",
-                afterFirst, empty);
+  std::snprintf(leak, sizeof leak,
+                "filled and emptied again: %.1f MB in use after the second time, %.1f after the third", afterFirst,
+                empty);
   Goal(empty - afterFirst < 1, leak);
   Fill(100000, 100000);
   const double kept = HeapMB();
   ForgetHostRecords();
   const double full = HeapMB(), fullCommitted = PrivateMB();
-  std::printf("  the test host's records of the host objects the panel got and released while filling: %.1f MB, "
-              "freed before measuring\n", kept - full);
+  std::printf(
+      "  the test host's records of the host objects the panel got and released while filling: %.1f MB, "
+      "freed before measuring\n",
+      kept - full);
   char text[240];
-  std::snprintf(text, sizeof text, "memory with 100,000 items and 100,000 results: %.1f MB more in use than empty "
-                "(%.1f -> %.1f MB; at most 32); committed private memory %.1f -> %.1f MB", full - empty, empty, full,
-                emptyCommitted, fullCommitted);
+  std::snprintf(text, sizeof text,
+                "memory with 100,000 items and 100,000 results: %.1f MB more in use than empty "
+                "(%.1f -> %.1f MB; at most 32); committed private memory %.1f -> %.1f MB",
+                full - empty, empty, full, emptyCommitted, fullCommitted);
   Goal(full - empty <= 32, text);
   Empty();
 }
@@ -745,7 +760,9 @@ void Bench::Memory() {
 // profile);
 // empty: all of them.
 int Run(const std::vector<std::string>& only) {
-  auto wanted = [&](const char* part) { return only.empty() || std::find(only.begin(), only.end(), part) != only.end(); };
+  auto wanted = [&](const char* part) {
+    return only.empty() || std::find(only.begin(), only.end(), part) != only.end();
+  };
   Bench bench;
   std::printf("Panel shown, %d cores\n\n", static_cast<int>(std::thread::hardware_concurrency()));
   // First, while the heaps hold nothing of the other rows.

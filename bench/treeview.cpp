@@ -32,7 +32,8 @@ std::vector<std::string> texts;  // by item, its lParam
 LRESULT CALLBACK ParentProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == TVN_GETDISPINFOA) {
     auto& item = reinterpret_cast<NMTVDISPINFOA*>(lParam)->item;
-    if (item.mask & TVIF_TEXT) lstrcpynA(item.pszText, texts[static_cast<size_t>(item.lParam)].c_str(), item.cchTextMax);
+    if (item.mask & TVIF_TEXT)
+      lstrcpynA(item.pszText, texts[static_cast<size_t>(item.lParam)].c_str(), item.cchTextMax);
     return 0;
   }
   return DefWindowProcA(window, msg, wParam, lParam);
@@ -65,7 +66,8 @@ std::pair<double, double> Fill(HWND parent, int units, bool askedBack, Tree& tre
   if (!tree.view) throw classlib::Exception("no tree view");
   const double fill = Seconds([&] {
     SendMessageA(tree.view, WM_SETREDRAW, FALSE, 0);
-    for (int u = 0; u < units; ++u) tree.units.push_back(Insert(tree.view, TVI_ROOT, "Unit" + std::to_string(u), askedBack));
+    for (int u = 0; u < units; ++u)
+      tree.units.push_back(Insert(tree.view, TVI_ROOT, "Unit" + std::to_string(u), askedBack));
     tree.routines.resize(static_cast<size_t>(units));
     for (int u = 0; u < units; ++u)
       for (int r = 0; r < kRoutines; ++r)
@@ -114,7 +116,11 @@ int Run() {
   };
   const Way ways[] = {
       {"TVM_DELETEITEM on TVI_ROOT", [](Tree& t) { Delete(t, TVI_ROOT); }},
-      {"DestroyWindow", [](Tree& t) { DestroyWindow(t.view); t.view = nullptr; }},
+      {"DestroyWindow",
+       [](Tree& t) {
+         DestroyWindow(t.view);
+         t.view = nullptr;
+       }},
       {"units first to last", [](Tree& t) { EachUnit(t, false, [&](HTREEITEM i) { Delete(t, i); }); }},
       {"units last to first", [](Tree& t) { EachUnit(t, true, [&](HTREEITEM i) { Delete(t, i); }); }},
       {"routines, then units, first to last",

@@ -82,10 +82,8 @@ class Bstr {
  public:
   Bstr() = default;
   explicit Bstr(const wchar_t* text) : s_(text ? SysAllocString(text) : nullptr) {}
-  explicit Bstr(const std::wstring& text)
-      : s_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-  Bstr(const Bstr& other)
-      : s_(other.s_ ? SysAllocStringLen(other.s_, SysStringLen(other.s_)) : nullptr) {}
+  explicit Bstr(const std::wstring& text) : s_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  Bstr(const Bstr& other) : s_(other.s_ ? SysAllocStringLen(other.s_, SysStringLen(other.s_)) : nullptr) {}
   Bstr(Bstr&& other) noexcept : s_(std::exchange(other.s_, nullptr)) {}
   ~Bstr() { SysFreeString(s_); }
   Bstr& operator=(Bstr other) noexcept {

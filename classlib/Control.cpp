@@ -56,10 +56,8 @@ std::map<std::string, WNDPROC>& ClassProcedures() {
 // procedure in front of its own, or a plain class of our own.
 std::string RegisterControlClass(const CreateParams& params) {
   char name[96];
-  if (params.systemClass.empty())
-    std::snprintf(name, sizeof name, "Zentrel.Window.%x", params.classStyle);
-  else
-    std::snprintf(name, sizeof name, "Zentrel.%s", params.systemClass.c_str());
+  if (params.systemClass.empty()) std::snprintf(name, sizeof name, "Zentrel.Window.%x", params.classStyle);
+  else std::snprintf(name, sizeof name, "Zentrel.%s", params.systemClass.c_str());
   auto& procedures = ClassProcedures();
   if (procedures.count(name)) return name;
 
@@ -192,10 +190,8 @@ void Control::ActionChanged() {
 }
 
 void Control::Click() {
-  if (Action* action = action_.Get())
-    action->Execute();
-  else if (OnClick)
-    OnClick(*this);
+  if (Action* action = action_.Get()) action->Execute();
+  else if (OnClick) OnClick(*this);
 }
 
 POINT Control::ClientToScreen(POINT p) const {
@@ -318,9 +314,9 @@ void WinControl::CreateWindowHandle(const classlib::CreateParams& params) {
   {
     const ScopedValue creating(creatingControl, this);
     const ScopedFlag creatingWindow(creatingWindow_);
-    window = CreateWindowExA(params.exStyle, className.c_str(), params.caption.c_str(), params.style, params.x,
-                             params.y, params.width, params.height, params.parent, nullptr, Application::Module(),
-                             nullptr);
+    window =
+        CreateWindowExA(params.exStyle, className.c_str(), params.caption.c_str(), params.style, params.x, params.y,
+                        params.width, params.height, params.parent, nullptr, Application::Module(), nullptr);
   }
   if (!window) RaiseLastOSError("Cannot create the window of " + Name());
   if (!handle_) Attach(window);
@@ -329,8 +325,7 @@ void WinControl::CreateWindowHandle(const classlib::CreateParams& params) {
 void WinControl::CreateWnd() {
   classlib::CreateParams params;
   CreateParams(params);
-  if ((params.style & WS_CHILD) && !params.parent)
-    throw Exception("Control " + Name() + " has no parent window");
+  if ((params.style & WS_CHILD) && !params.parent) throw Exception("Control " + Name() + " has no parent window");
   CreateWindowHandle(params);
   if (HFONT font = GetFont()) SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   for (size_t i = 0; i < controls_.size(); ++i)
@@ -476,17 +471,13 @@ WinControl* WinControl::FindNextControl(WinControl* current, bool forward) const
   return order[forward ? (i + 1) % n : (i + n - 1) % n];
 }
 
-void WinControl::SetBounds(int left, int top, int width, int height) {
-  Control::SetBounds(left, top, width, height);
-}
+void WinControl::SetBounds(int left, int top, int width, int height) { Control::SetBounds(left, top, width, height); }
 
 void WinControl::UpdateBounds(int left, int top, int width, int height) {
   const bool resized = width != Width() || height != Height();
   Control::UpdateBounds(left, top, width, height);
-  if (handle_)
-    SetWindowPos(handle_, nullptr, Left(), Top(), Width(), Height(), SWP_NOZORDER | SWP_NOACTIVATE);
-  else if (resized)
-    AlignControls();  // with a window, its WM_SIZE does it
+  if (handle_) SetWindowPos(handle_, nullptr, Left(), Top(), Width(), Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  else if (resized) AlignControls();  // with a window, its WM_SIZE does it
 }
 
 SIZE WinControl::ClientSize() const {
@@ -597,8 +588,7 @@ void WinControl::DefaultHandler(Message& m) {
 void WinControl::ReflectToChild(Message& m, HWND child) {
   if (child && child != handle_ && FromHandle(child))
     m.result = SendMessageA(child, CN_BASE + m.msg, m.wParam, m.lParam);
-  else
-    DefaultHandler(m);
+  else DefaultHandler(m);
 }
 
 bool WinControl::DoKeyDown(Message& m) {
@@ -677,10 +667,8 @@ void WinControl::WndProc(Message& m) {
       return;
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(m.lParam);
-      if (item->CtlType == ODT_MENU)
-        DefaultHandler(m);
-      else
-        ReflectToChild(m, item->hwndItem);
+      if (item->CtlType == ODT_MENU) DefaultHandler(m);
+      else ReflectToChild(m, item->hwndItem);
       return;
     }
     case WM_CTLCOLORSTATIC:

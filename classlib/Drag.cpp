@@ -31,7 +31,8 @@ DragSession& Session() {
 // that the press asks for starts from.
 POINT lastMouse{};
 
-bool IsClientMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && msg != WM_MOUSEWHEEL && msg != WM_MOUSEHWHEEL;
+bool IsClientMouseMessage(UINT msg) {
+  return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && msg != WM_MOUSEWHEEL && msg != WM_MOUSEHWHEEL;
 }
 
 POINT MessagePoint(HWND window, LPARAM lParam) {

@@ -20,8 +20,8 @@ class DragManager {
   // Ends the drag without a drop.
   static void CancelDrag();
 
-  static bool Dragging();   // a drag has begun and not ended
-  static bool Pending();    // asked for, waiting for the mouse to move far enough
+  static bool Dragging();  // a drag has begun and not ended
+  static bool Pending();   // asked for, waiting for the mouse to move far enough
   static Control* Source();
   static Control* Target();  // the control under the pointer that the drag is over, or none
 

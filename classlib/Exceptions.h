@@ -36,8 +36,7 @@ class EOleSysError : public Exception {
 
 class EOleException : public EOleSysError {
  public:
-  EOleException(std::string message, HRESULT errorCode, std::string source, std::string helpFile,
-                DWORD helpContext)
+  EOleException(std::string message, HRESULT errorCode, std::string source, std::string helpFile, DWORD helpContext)
       : EOleSysError(std::move(message), errorCode, helpContext),
         source_(std::move(source)),
         helpFile_(std::move(helpFile)) {}

@@ -211,9 +211,7 @@ class Parser {
 
 }  // namespace
 
-bool PropertyValue::IsIdentifier(std::string_view name) const {
-  return kind == Kind::Identifier && text == name;
-}
+bool PropertyValue::IsIdentifier(std::string_view name) const { return kind == Kind::Identifier && text == name; }
 
 const std::any* HandlerTable::Lookup(const std::string& name) const {
   auto it = handlers_.find(name);
@@ -327,8 +325,7 @@ std::string LoadTextResource(const std::string& resourceName) {
   return std::string(static_cast<const char*>(data), SizeofResource(module, found));
 }
 
-void ReadFormResources(Component& root, const std::vector<std::string>& resourceNames,
-                       const HandlerTable& handlers) {
+void ReadFormResources(Component& root, const std::vector<std::string>& resourceNames, const HandlerTable& handlers) {
   for (const std::string& name : resourceNames) FormReader(root, handlers, name).Read(LoadTextResource(name));
 }
 

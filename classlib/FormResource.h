@@ -143,7 +143,6 @@ Owned<Component> CreateComponent(const std::string& className);
 std::string LoadTextResource(const std::string& resourceName);
 
 // Reads the named form resources into root, in order.
-void ReadFormResources(Component& root, const std::vector<std::string>& resourceNames,
-                       const HandlerTable& handlers);
+void ReadFormResources(Component& root, const std::vector<std::string>& resourceNames, const HandlerTable& handlers);
 
 }  // namespace classlib

@@ -144,9 +144,7 @@ void Form::WndProc(Message& m) {
   }
 }
 
-bool Form::AcceptChild(Component& child) {
-  return WinControl::AcceptChild(child) || !dynamic_cast<Control*>(&child);
-}
+bool Form::AcceptChild(Component& child) { return WinControl::AcceptChild(child) || !dynamic_cast<Control*>(&child); }
 
 bool Form::SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) {
   if (name == "KeyPreview") SetKeyPreview(reader.Boolean(value));

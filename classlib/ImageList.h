@@ -26,7 +26,7 @@ struct Picture {
   std::string title;
   int width = 0;
   int height = 0;
-  std::vector<COLORREF> pixels;    // row by row from the top
+  std::vector<COLORREF> pixels;  // row by row from the top
   std::vector<bool> transparent;
 };
 

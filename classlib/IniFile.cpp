@@ -115,8 +115,7 @@ constexpr uint32_t kInPlace = 512;
 template <class U>
 View<U> CopyEntry(View<U> value) {
   bool quoted = false;
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-      value.back() == value.front()) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     quoted = true;
     value.remove_prefix(1);
   }
@@ -238,11 +237,10 @@ std::wstring Widen(std::string_view text, UINT codePage) {
 std::string Narrow(std::wstring_view wide, UINT codePage) {
   std::string text;
   if (wide.empty()) return text;
-  const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                    nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   text.resize(static_cast<size_t>(n));
-  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr,
-                      nullptr);
+  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
   return text;
 }
 
@@ -393,7 +391,8 @@ class NameTable {
 // The temporary file's bytes go out through this buffer.
 class Sink {
  public:
-  Sink(HANDLE file, bool swapBytes) : file_(file), swap_(swapBytes), buffer_(std::make_unique_for_overwrite<char[]>(kSize)) {}
+  Sink(HANDLE file, bool swapBytes)
+      : file_(file), swap_(swapBytes), buffer_(std::make_unique_for_overwrite<char[]>(kSize)) {}
 
   template <class U>
   void Put(View<U> text) {
@@ -647,8 +646,8 @@ class Lines final : public IniFile::Document {
     uint32_t size = 0;
     const U* name = nullptr;  // in its header
     uint32_t nameLen = 0;
-    uint32_t next = 0;  // the next section of the same name; 0: none
-    uint32_t last = 0;  // in the first section of a name: the last one of that name
+    uint32_t next = 0;   // the next section of the same name; 0: none
+    uint32_t last = 0;   // in the first section of a name: the last one of that name
     uint32_t place = 0;  // in the first section of a name: where the table holds it
     bool erased = false;
     bool first = false;  // the first section of its name, where reading looks
@@ -853,7 +852,8 @@ class Lines final : public IniFile::Document {
     const View<U> text = sections_[index].Text();
     if (text.size() > 4096) {
       size_t lines = 0;
-      for (size_t i = 0; i < text.size(); ++i) lines += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+      for (size_t i = 0; i < text.size(); ++i)
+        lines += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
       lines_.reserve(lines + 2);
     }
     EachLine(text, [&](const Line& line) {
@@ -1002,9 +1002,9 @@ class Lines final : public IniFile::Document {
   size_t start_;
   Encoding encoding_;
   bool changed_ = false;
-  Records<Section> sections_;      // in file order; section 0 is the part before the first header
-  NameTable<U> names_;             // the first section of each name
-  Arena<U> blocks_;                // the texts of sections written to
+  Records<Section> sections_;  // in file order; section 0 is the part before the first header
+  NameTable<U> names_;         // the first section of each name
+  Arena<U> blocks_;            // the texts of sections written to
 
   // The section in use.
   uint32_t current_ = kNone;
@@ -1074,8 +1074,8 @@ class TempFile {
 }  // namespace
 
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
-  const bool hasFolder = fileName_.find_first_of("\\/") != std::string::npos ||
-                         (fileName_.size() >= 2 && fileName_[1] == ':');
+  const bool hasFolder =
+      fileName_.find_first_of("\\/") != std::string::npos || (fileName_.size() >= 2 && fileName_[1] == ':');
   if (hasFolder) {
     path_ = fileName_;
   } else {
@@ -1092,9 +1092,8 @@ void IniFile::RaiseWriteError() const { throw Exception("Unable to write to " + 
 void IniFile::Load() {
   if (state_ != FileState::NotRead) return;
   document_ = MakeDocument({});
-  UniqueFile file(CreateFileA(path_.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile file(CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) {
     const DWORD error = GetLastError();
     state_ = error == ERROR_FILE_NOT_FOUND   ? FileState::Missing
@@ -1111,8 +1110,7 @@ void IniFile::Load() {
   size_t done = 0;
   while (done < bytes.size()) {
     DWORD got = 0;
-    if (!ReadFile(file.Get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got,
-                  nullptr)) {
+    if (!ReadFile(file.Get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr)) {
       state_ = FileState::Unreadable;
       return;
     }
@@ -1147,8 +1145,7 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, int32
   WriteString(section, key, std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key,
-                                std::string_view defaultValue) {
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) {
   Load();
   if (const auto value = document_->Read(Trim(CutAtNul(section)), Trim(CutAtNul(key)))) return std::string(*value);
   const std::string_view def = StripDefault(defaultValue);
@@ -1159,8 +1156,7 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
   return std::string(CopyEntry(def));
 }
 
-int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
-                             int32_t defaultValue) {
+int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) {
   Load();
   const auto value = document_->Read(Trim(CutAtNul(section)), Trim(CutAtNul(key)));
   return value ? ParseInteger(*value).value_or(defaultValue) : defaultValue;
@@ -1190,8 +1186,8 @@ void IniFile::WriteFileBytes() {
   if (exists && (old.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) RaiseWriteError();
   // A file that another program holds so that it cannot go is refused before anything is
   // written: a replace that fails on it may leave a file of its own behind.
-  if (exists && !UniqueFile(CreateFileA(full, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr))
+  if (exists && !UniqueFile(CreateFileA(full, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr))
                      .Valid()) {
     RaiseWriteError();
   }
@@ -1200,8 +1196,8 @@ void IniFile::WriteFileBytes() {
   if (!GetTempFileNameA(folder.c_str(), "ini", 0, tempName)) RaiseWriteError();
   TempFile temp(tempName);
   {
-    UniqueFile file(CreateFileA(temp.Name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file(
+        CreateFileA(temp.Name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) RaiseWriteError();
     if (!document_->Save(file.Get())) RaiseWriteError();
     // The new file stands in for the old one: it was made when the old one was.
@@ -1221,8 +1217,8 @@ void IniFile::WriteFileBytes() {
     RaiseWriteError();
   }
   // ReplaceFile keeps what the system keeps of the old file besides: its security, for one.
-  if (!ReplaceFileA(full, temp.Name().c_str(), nullptr,
-                    REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+  if (!ReplaceFileA(full, temp.Name().c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                    nullptr, nullptr)) {
     // Without a backup name, the old file may be gone while the new one kept its name.
     if (GetFileAttributesA(full) != INVALID_FILE_ATTRIBUTES ||
         !MoveFileExA(temp.Name().c_str(), full, MOVEFILE_WRITE_THROUGH)) {

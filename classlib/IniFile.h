@@ -38,8 +38,7 @@ class IniFile {
   void WriteInteger(std::string_view section, std::string_view key, int32_t value);
   // The value as the private-profile functions give it into a 2048-byte buffer: trimmed, one
   // pair of enclosing quotes removed, at most 2047 characters; else the default.
-  std::string ReadString(std::string_view section, std::string_view key,
-                         std::string_view defaultValue);
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue);
   // A decimal number with an optional sign, or up to 32 bits of hexadecimal after "$", "0x" or
   // "0X"; anything else, and a decimal number outside 32 bits, gives the default.
   int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue);

@@ -104,10 +104,8 @@ PopupMenu* MenuItem::Menu() const {
 }
 
 void MenuItem::Click() {
-  if (Action* action = action_.Get())
-    action->Execute();
-  else if (OnClick)
-    OnClick(*this);
+  if (Action* action = action_.Get()) action->Execute();
+  else if (OnClick) OnClick(*this);
 }
 
 bool MenuItem::SetProperty(const std::string& name, const PropertyValue& value, FormReader& reader) {
@@ -135,7 +133,9 @@ PopupMenu::~PopupMenu() = default;
 ImageList* PopupMenu::Images() const { return images_.Get(); }
 void PopupMenu::SetImages(ImageList* images) { images_ = images; }
 
-PopupMenu::Tracker PopupMenu::SetTracker(Tracker tracker) { return std::exchange(CurrentTracker(), std::move(tracker)); }
+PopupMenu::Tracker PopupMenu::SetTracker(Tracker tracker) {
+  return std::exchange(CurrentTracker(), std::move(tracker));
+}
 
 namespace {
 
@@ -176,7 +176,8 @@ void PopupMenu::Build(HMENU menu, MenuItem& parent) {
       // The submenu is the menu's once appended; until then, a failure frees it here.
       UniqueMenu sub(CreatePopupMenu());
       Build(sub.Get(), *item);
-      if (AppendMenuA(menu, MF_POPUP | MF_STRING | state, reinterpret_cast<UINT_PTR>(sub.Get()), item->Caption().c_str()))
+      if (AppendMenuA(menu, MF_POPUP | MF_STRING | state, reinterpret_cast<UINT_PTR>(sub.Get()),
+                      item->Caption().c_str()))
         sub.Release();
     } else {
       AppendMenuA(menu, MF_STRING | state, item->Command(), item->Caption().c_str());
@@ -217,11 +218,10 @@ void PopupMenu::Popup(int x, int y) {
   Build(menu.Get(), *root_);
   const ScopedValue open(menu_, menu.Get(), nullptr);
   UINT command = 0;
-  if (const Tracker& tracker = CurrentTracker())
-    command = tracker(menu.Get(), POINT{x, y}, owner);
+  if (const Tracker& tracker = CurrentTracker()) command = tracker(menu.Get(), POINT{x, y}, owner);
   else
-    command = static_cast<UINT>(TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, x, y, 0,
-                                               owner, nullptr));
+    command = static_cast<UINT>(
+        TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, x, y, 0, owner, nullptr));
   // As the system does for a chosen entry: the command comes through the queue.
   if (command) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
 }

@@ -51,7 +51,7 @@ void StaticText::CreateParams(classlib::CreateParams& params) {
   WinControl::CreateParams(params);
   params.systemClass = "STATIC";
   params.style |= SS_NOTIFY;
-  params.style |= alignment_ == TextAlignment::Center ? SS_CENTER
+  params.style |= alignment_ == TextAlignment::Center  ? SS_CENTER
                   : alignment_ == TextAlignment::Right ? SS_RIGHT
                                                        : SS_LEFT;
   if (border_ == StaticBorder::Sunken) params.style |= SS_SUNKEN;
@@ -152,8 +152,8 @@ void BitButton::Draw(const DRAWITEMSTRUCT& item) {
     if (disabled) {
       // The system's own greyed picture, embossed from the glyph's mask, as users know it.
       const UniqueIcon icon(ImageList_GetIcon(glyph_.Handle(), 0, ILD_TRANSPARENT));
-      DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon.Get()), 0, x, y, glyph_.Width(),
-                 glyph_.Height(), DST_ICON | DSS_DISABLED);
+      DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon.Get()), 0, x, y, glyph_.Width(), glyph_.Height(),
+                 DST_ICON | DSS_DISABLED);
     } else {
       ImageList_Draw(glyph_.Handle(), 0, dc, x, y, ILD_TRANSPARENT);
     }

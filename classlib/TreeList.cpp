@@ -63,7 +63,8 @@ bool TreeListColumn::SetProperty(const std::string& name, const PropertyValue& v
   else if (name == "DisableDragging") SetDisableDragging(reader.Boolean(value));
   else if (name == "HeaderAlignment")
     SetHeaderAlignment(reader.Enum<HeaderAlignment>(
-        value, {{"Left", HeaderAlignment::Left}, {"Center", HeaderAlignment::Center}, {"Right", HeaderAlignment::Right}}));
+        value,
+        {{"Left", HeaderAlignment::Left}, {"Center", HeaderAlignment::Center}, {"Right", HeaderAlignment::Right}}));
   else if (name == "OnChange") OnChange = reader.Handler<NotifyEvent>(value);
   else return Component::SetProperty(name, value, reader);
   return true;
@@ -118,10 +119,8 @@ void TreeList::MakePane() {
   model_.SetView(nullptr);
   if (pane_) Free(*pane_);
   pane_ = nullptr;
-  if (presentation_ == TreeListPresentation::List)
-    pane_ = &Make<TreeListListPane>(*this);
-  else
-    pane_ = &Make<TreeListTreePane>(*this);
+  if (presentation_ == TreeListPresentation::List) pane_ = &Make<TreeListListPane>(*this);
+  else pane_ = &Make<TreeListTreePane>(*this);
   model_.SetView(pane_);
   pane_->SetParent(this);
 }
@@ -286,14 +285,14 @@ bool TreeList::SetProperty(const std::string& name, const PropertyValue& value, 
     if (value.kind != PropertyValue::Kind::List) reader.Fail("Options takes a list");
     options_ = 0;
     for (const PropertyValue& item : value.items)
-      options_ |= static_cast<unsigned>(reader.Enum<TreeListOption>(
-          item, {{"ColumnSizing", TreeListOption::ColumnSizing},
-                 {"ColumnMoving", TreeListOption::ColumnMoving},
-                 {"Editing", TreeListOption::Editing},
-                 {"TabThrough", TreeListOption::TabThrough},
-                 {"RowSelect", TreeListOption::RowSelect},
-                 {"ImmediateEditor", TreeListOption::ImmediateEditor},
-                 {"AutoWidth", TreeListOption::AutoWidth}}));
+      options_ |=
+          static_cast<unsigned>(reader.Enum<TreeListOption>(item, {{"ColumnSizing", TreeListOption::ColumnSizing},
+                                                                   {"ColumnMoving", TreeListOption::ColumnMoving},
+                                                                   {"Editing", TreeListOption::Editing},
+                                                                   {"TabThrough", TreeListOption::TabThrough},
+                                                                   {"RowSelect", TreeListOption::RowSelect},
+                                                                   {"ImmediateEditor", TreeListOption::ImmediateEditor},
+                                                                   {"AutoWidth", TreeListOption::AutoWidth}}));
     pane_->RecreateWnd();
   } else if (name == "ShowHeader") {
     SetShowHeader(reader.Boolean(value));
@@ -378,7 +377,8 @@ void TreeList::EditorStep(int delta) {
   if (!Editing()) return;
   auto* spin = dynamic_cast<TreeListSpinColumn*>(editColumn_.Get());
   const std::int64_t stepped = std::int64_t{EditValue()} + delta;
-  const std::int32_t value = spin ? spin->Clamp(stepped) : static_cast<std::int32_t>(std::clamp<std::int64_t>(stepped, INT32_MIN, INT32_MAX));
+  const std::int32_t value =
+      spin ? spin->Clamp(stepped) : static_cast<std::int32_t>(std::clamp<std::int64_t>(stepped, INT32_MIN, INT32_MAX));
   const HWND edit = editor_->Edit().Handle();
   SetWindowTextA(edit, std::to_string(value).c_str());  // reported as a change of the text
   SendMessageA(edit, EM_SETSEL, 0, -1);
@@ -462,12 +462,24 @@ void TreeListEditBox::WndProc(Message& m) {
 
 void TreeListEditBox::KeyDown(WORD& key, ShiftState shift) {
   switch (key) {
-    case VK_RETURN: list_.PostEditor(); break;
-    case VK_ESCAPE: list_.CancelEditor(); break;
-    case VK_TAB: list_.EditorTab(!shift.shift); break;
-    case VK_UP: list_.EditorStep(1); break;
-    case VK_DOWN: list_.EditorStep(-1); break;
-    default: WinControl::KeyDown(key, shift); return;
+    case VK_RETURN:
+      list_.PostEditor();
+      break;
+    case VK_ESCAPE:
+      list_.CancelEditor();
+      break;
+    case VK_TAB:
+      list_.EditorTab(!shift.shift);
+      break;
+    case VK_UP:
+      list_.EditorStep(1);
+      break;
+    case VK_DOWN:
+      list_.EditorStep(-1);
+      break;
+    default:
+      WinControl::KeyDown(key, shift);
+      return;
   }
   key = 0;
 }

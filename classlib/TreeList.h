@@ -239,7 +239,7 @@ class TreeList : public WinControl {
 
   TreeListModel model_;
   std::vector<TreeListColumn*> columns_;
-  TreeListPane* pane_ = nullptr;  // an owned component
+  TreeListPane* pane_ = nullptr;          // an owned component
   TreeListSpinEditor* editor_ = nullptr;  // an owned component, made on first use
   unsigned options_ = 0;
   bool showHeader_ = true;

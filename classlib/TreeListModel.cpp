@@ -45,9 +45,7 @@ TreeListNode::~TreeListNode() {
   if (!model_->collapsed_.empty()) model_->collapsed_.erase(this);
 }
 
-TreeListNode* TreeListNode::Parent() const {
-  return parent_ && !model_->IsRoot(parent_) ? parent_ : nullptr;
-}
+TreeListNode* TreeListNode::Parent() const { return parent_ && !model_->IsRoot(parent_) ? parent_ : nullptr; }
 
 TreeListNode* TreeListNode::Items(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
@@ -103,20 +101,16 @@ void TreeListNode::SetSelectedIndex(int index) {
 void TreeListNode::SetExpanded(bool expanded) {
   if (expanded_ == expanded) return;
   expanded_ = expanded;
-  if (expanded)
-    model_->collapsed_.erase(this);
-  else if (HasChildren() && !model_->IsRoot(this))
-    model_->collapsed_.insert(this);
+  if (expanded) model_->collapsed_.erase(this);
+  else if (HasChildren() && !model_->IsRoot(this)) model_->collapsed_.insert(this);
   if (model_->view_ && parent_) model_->view_->NodeExpanded(*this);
 }
 
 bool TreeListNode::Focused() const { return model_->focused_ == this; }
 
 void TreeListNode::SetFocused(bool focused) {
-  if (focused)
-    model_->SetFocusedNode(this);
-  else if (Focused())
-    model_->SetFocusedNode(nullptr);
+  if (focused) model_->SetFocusedNode(this);
+  else if (Focused()) model_->SetFocusedNode(nullptr);
 }
 
 bool TreeListNode::Selected() const { return model_->selected_ == this; }
@@ -238,8 +232,7 @@ void TreeListNode::MoveTo(TreeListNode& before) {
   TreeListNode* oldParent = parent_;
   const int oldIndex = Index();
   std::unique_ptr<TreeListNode> self = oldParent->TakeChild(oldIndex);
-  if (model_->view_)
-    model_->view_->NodeRemoving(*this, model_->IsRoot(oldParent) ? nullptr : oldParent, oldIndex);
+  if (model_->view_) model_->view_->NodeRemoving(*this, model_->IsRoot(oldParent) ? nullptr : oldParent, oldIndex);
   TreeListNode* newParent = before.parent_;
   newParent->InsertChild(std::move(self), before.Index());
   model_->SetFocusedNode(this);
@@ -249,9 +242,7 @@ void TreeListNode::MoveTo(TreeListNode& before) {
 
 // ---- TreeListModel -----------------------------------------------------------------------------
 
-TreeListModel::TreeListModel() : root_(new TreeListNode(*this, nullptr)) {
-  root_->expanded_ = true;
-}
+TreeListModel::TreeListModel() : root_(new TreeListNode(*this, nullptr)) { root_->expanded_ = true; }
 
 TreeListModel::~TreeListModel() {
   view_ = nullptr;

@@ -50,10 +50,8 @@ void ShareOut(const std::vector<int>& shares, const std::vector<int>& minimums, 
     std::int64_t total = 0;
     std::int64_t left = room;
     for (size_t i = 0; i < n; ++i) {
-      if (pinned[i])
-        left -= minimums[i];
-      else
-        total += share(i);
+      if (pinned[i]) left -= minimums[i];
+      else total += share(i);
     }
     std::int64_t before = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -107,9 +105,9 @@ HIMAGELIST TreeListPane::ImageHandle() const {
 
 void TreeListPane::AddHint() {
   if (!list_.ShowHint() || list_.Hint().empty()) return;
-  HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
-                             Application::Module(), nullptr);
+  HWND tip =
+      CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, Application::Module(), nullptr);
   if (!tip) return;  // a list without its hint still works
   TTTOOLINFOA tool{};
   tool.cbSize = TTTOOLINFOA_V1_SIZE;
@@ -202,8 +200,9 @@ void TreeListListPane::HandleCreated() {
 }
 
 HWND TreeListListPane::Header() const {
-  return HandleAllocated() ? reinterpret_cast<HWND>(SendMessageA(const_cast<TreeListListPane*>(this)->Handle(), LVM_GETHEADER, 0, 0))
-                           : nullptr;
+  return HandleAllocated()
+             ? reinterpret_cast<HWND>(SendMessageA(const_cast<TreeListListPane*>(this)->Handle(), LVM_GETHEADER, 0, 0))
+             : nullptr;
 }
 
 void TreeListListPane::ImagesChanged() {
@@ -230,9 +229,15 @@ void TreeListListPane::ColumnsChanged() {
       SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
       item.fmt &= ~HDF_JUSTIFYMASK;
       switch (column.GetHeaderAlignment()) {
-        case HeaderAlignment::Left: item.fmt |= HDF_LEFT; break;
-        case HeaderAlignment::Center: item.fmt |= HDF_CENTER; break;
-        case HeaderAlignment::Right: item.fmt |= HDF_RIGHT; break;
+        case HeaderAlignment::Left:
+          item.fmt |= HDF_LEFT;
+          break;
+        case HeaderAlignment::Center:
+          item.fmt |= HDF_CENTER;
+          break;
+        case HeaderAlignment::Right:
+          item.fmt |= HDF_RIGHT;
+          break;
       }
       SendMessageA(header, HDM_SETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
     }
@@ -380,28 +385,30 @@ void TreeListListPane::FocusChanged(TreeListNode* focused, TreeListNode* selecte
   const HWND view = Handle();
   {
     const ScopedFlag syncing(syncing_);
-  // A single-selection view has at most one focused and one selected row: clearing every row's
-  // state instead would walk all of them, tens of milliseconds at 100,000 rows.
-  LVITEMA state{};
-  state.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
-  state.state = 0;
-  const int wasFocused = static_cast<int>(SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-  const int wasSelected = SendMessageA(view, LVM_GETSELECTEDCOUNT, 0, 0) > 0
-                              ? static_cast<int>(SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED))
-                              : -1;
-  for (const int index : {wasFocused, wasSelected})
-    if (index >= 0) SendMessageA(view, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&state));
-  auto set = [&](TreeListNode* node, UINT flag) {
-    if (!node || node->Parent()) return;
-    const int index = node->Index();
-    if (index < 0) return;
-    LVITEMA item{};
-    item.stateMask = flag;
-    item.state = flag;
-    SendMessageA(view, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-  };
-  set(focused, LVIS_FOCUSED);
-  set(selected, LVIS_SELECTED);
+    // A single-selection view has at most one focused and one selected row: clearing every row's
+    // state instead would walk all of them, tens of milliseconds at 100,000 rows.
+    LVITEMA state{};
+    state.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+    state.state = 0;
+    const int wasFocused = static_cast<int>(SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    const int wasSelected =
+        SendMessageA(view, LVM_GETSELECTEDCOUNT, 0, 0) > 0
+            ? static_cast<int>(SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED))
+            : -1;
+    for (const int index : {wasFocused, wasSelected})
+      if (index >= 0)
+        SendMessageA(view, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&state));
+    auto set = [&](TreeListNode* node, UINT flag) {
+      if (!node || node->Parent()) return;
+      const int index = node->Index();
+      if (index < 0) return;
+      LVITEMA item{};
+      item.stateMask = flag;
+      item.state = flag;
+      SendMessageA(view, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    };
+    set(focused, LVIS_FOCUSED);
+    set(selected, LVIS_SELECTED);
   }
   InvalidateRect(view, nullptr, FALSE);  // the focused row shows its selected image
 }
@@ -431,10 +438,8 @@ bool TreeListListPane::Notify(NMHDR& header, LRESULT& result) {
       if (!node) return true;
       if (item.mask & LVIF_TEXT) {
         const std::string& text = node->Text(item.iSubItem);
-        if (header.code == LVN_GETDISPINFOA)
-          CopyText(text, item.pszText, item.cchTextMax);
-        else
-          CopyText(text, reinterpret_cast<wchar_t*>(item.pszText), item.cchTextMax);
+        if (header.code == LVN_GETDISPINFOA) CopyText(text, item.pszText, item.cchTextMax);
+        else CopyText(text, reinterpret_cast<wchar_t*>(item.pszText), item.cchTextMax);
       }
       if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0) item.iImage = ImageOf(*node);
       return true;
@@ -442,7 +447,8 @@ bool TreeListListPane::Notify(NMHDR& header, LRESULT& result) {
     case LVN_ITEMCHANGED:
     case LVN_ODSTATECHANGED: {
       if (syncing_) return true;
-      const int index = static_cast<int>(SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+      const int index =
+          static_cast<int>(SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
       if (TreeListNode* node = list_.Items(index); node && node != list_.FocusedNode()) list_.SetFocusedNode(node);
       PostMessageA(Handle(), kResyncFocus, 0, 0);
       return true;
@@ -545,10 +551,8 @@ void TreeListTreePane::CreateParams(classlib::CreateParams& params) {
   TreeListPane::CreateParams(params);
   params.systemClass = WC_TREEVIEWA;
   params.style |= TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP;
-  if (list_.ShowLines())
-    params.style |= TVS_HASLINES;
-  else if (list_.HasOption(TreeListOption::RowSelect))
-    params.style |= TVS_FULLROWSELECT;
+  if (list_.ShowLines()) params.style |= TVS_HASLINES;
+  else if (list_.HasOption(TreeListOption::RowSelect)) params.style |= TVS_FULLROWSELECT;
 }
 
 void TreeListTreePane::HandleCreated() {
@@ -561,14 +565,15 @@ void TreeListTreePane::HandleCreated() {
   if (model.Count() > 0) Freeze();
   {
     const ScopedFlag syncing(syncing_);
-  for (int i = 0; i < model.Count(); ++i) InsertItem(*model.Items(i));
+    for (int i = 0; i < model.Count(); ++i) InsertItem(*model.Items(i));
   }
   if (model.UpdateLockCount() == 0) Thaw();
   FocusChanged(model.FocusedNode(), model.SelectedNode());
 }
 
 void TreeListTreePane::ImagesChanged() {
-  if (HandleAllocated()) SendMessageA(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(ImageHandle()));
+  if (HandleAllocated())
+    SendMessageA(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(ImageHandle()));
 }
 
 void TreeListTreePane::Freeze() {
@@ -713,7 +718,8 @@ HTREEITEM TreeListTreePane::InsertOne(TreeListNode& node, HTREEITEM parent, HTRE
   insert.item.iImage = I_IMAGECALLBACK;
   insert.item.iSelectedImage = I_IMAGECALLBACK;
   insert.item.lParam = reinterpret_cast<LPARAM>(&shown);
-  auto item = reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+  auto item =
+      reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
   if (!item) {
     DropShown(shown);
     return nullptr;
@@ -734,7 +740,8 @@ void TreeListTreePane::InsertItem(TreeListNode& node) {
   for (int i = 0; i < node.Count(); ++i) InsertItem(*node.Items(i));
   if (node.Expanded()) SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
   // A child added to an expanded row shows at once.
-  if (parent && parent->Expanded()) SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parentItem));
+  if (parent && parent->Expanded())
+    SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parentItem));
 }
 
 void TreeListTreePane::DropKept(size_t& at, bool apply) {
@@ -799,76 +806,78 @@ void TreeListTreePane::InsertPending() {
   pendingLevel_ = 0;
   {
     const ScopedFlag syncing(syncing_);
-  // The kept items serve the rows when that takes the view few changes; else they all go at once
-  // and the rows go in as into an empty view.
-  bool reused = false;
-  if (keptRoots_ > 0) {
-    size_t at = 0;
-    reused = list_.Count() > 0 && Reuse(nullptr, keptRoots_, at, false) <= kFreezeAfter * kWalk;
-    at = 0;
-    if (reused) {
-      Reuse(nullptr, keptRoots_, at, true);
-      kept_ = {};  // its room too: a long tree's is megabytes
-      keptRoots_ = 0;
-    } else {
-      Freeze();
-      SendMessageA(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-      ForgetAllItems();
-    }
-  }
-  // Once the view has laid out an item, changes after it cost their walk even with its redraw
-  // off: a long fill turns it off before the first.
-  int newRows = 0;
-  for (int i = 0; i < list_.Count() && newRows < kFreezeAfter; ++i)
-    if (!ItemOf(list_.Items(i))) ++newRows;
-  if (newRows >= kFreezeAfter) Freeze();
-  std::vector<TreeListNode*> parents{nullptr};
-  std::vector<std::pair<HTREEITEM, bool>> expand;
-  for (size_t p = 0; p < parents.size(); ++p) {
-    TreeListNode* parent = parents[p];
-    HTREEITEM parentItem = parent ? ItemOf(parent) : TVI_ROOT;
-    const int count = CountUnder(list_, parent);
-    auto child = [&](int i) { return ChildOf(list_, parent, i); };
-    int lastShown = -1;
-    for (int i = count - 1; i >= 0 && lastShown < 0; --i)
-      if (ItemOf(child(i))) lastShown = i;
-    // Whether the view shows the parent expanded, asked only where it matters.
-    std::optional<bool> open;
-    auto shownOpen = [&] {
-      if (!open)
-        open = (SendMessageA(Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(parentItem), TVIS_EXPANDED) &
-                TVIS_EXPANDED) != 0;
-      return *open;
-    };
-    HTREEITEM after = TVI_FIRST;
-    bool added = false;
-    for (int i = 0; i < count; ++i) {
-      TreeListNode& node = *child(i);
-      HTREEITEM item = ItemOf(&node);
-      if (!item) {
-        // Rows go in under a closed parent at little cost, under an open one at a great one.
-        if (!parent || (!frozen_ && shownOpen())) Costly();
-        if (parent && !frozen_ && shownOpen()) {
-          SendMessageA(Handle(), TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(parentItem));
-          open = false;
-        }
-        item = InsertOne(node, parentItem, i > lastShown ? TVI_LAST : after);
-        added = added || item;
+    // The kept items serve the rows when that takes the view few changes; else they all go at once
+    // and the rows go in as into an empty view.
+    bool reused = false;
+    if (keptRoots_ > 0) {
+      size_t at = 0;
+      reused = list_.Count() > 0 && Reuse(nullptr, keptRoots_, at, false) <= kFreezeAfter * kWalk;
+      at = 0;
+      if (reused) {
+        Reuse(nullptr, keptRoots_, at, true);
+        kept_ = {};  // its room too: a long tree's is megabytes
+        keptRoots_ = 0;
+      } else {
+        Freeze();
+        SendMessageA(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+        ForgetAllItems();
       }
-      if (!item) continue;
-      after = item;
-      if (node.HasChildren()) parents.push_back(&node);
     }
-    if (parent && (reused || added) && shownOpen() != parent->Expanded()) expand.emplace_back(parentItem, parent->Expanded());
-  }
-  for (const auto& [item, expanded] : expand) {
-    Costly();
-    SendMessageA(Handle(), TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
-  }
-  // A list emptied and filled again shows from its first row.
-  if (HTREEITEM first = ItemOf(list_.Items(0)); reused && first &&
-      reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)) != first)
-    SendMessageA(Handle(), TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(first));
+    // Once the view has laid out an item, changes after it cost their walk even with its redraw
+    // off: a long fill turns it off before the first.
+    int newRows = 0;
+    for (int i = 0; i < list_.Count() && newRows < kFreezeAfter; ++i)
+      if (!ItemOf(list_.Items(i))) ++newRows;
+    if (newRows >= kFreezeAfter) Freeze();
+    std::vector<TreeListNode*> parents{nullptr};
+    std::vector<std::pair<HTREEITEM, bool>> expand;
+    for (size_t p = 0; p < parents.size(); ++p) {
+      TreeListNode* parent = parents[p];
+      HTREEITEM parentItem = parent ? ItemOf(parent) : TVI_ROOT;
+      const int count = CountUnder(list_, parent);
+      auto child = [&](int i) { return ChildOf(list_, parent, i); };
+      int lastShown = -1;
+      for (int i = count - 1; i >= 0 && lastShown < 0; --i)
+        if (ItemOf(child(i))) lastShown = i;
+      // Whether the view shows the parent expanded, asked only where it matters.
+      std::optional<bool> open;
+      auto shownOpen = [&] {
+        if (!open)
+          open = (SendMessageA(Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(parentItem), TVIS_EXPANDED) &
+                  TVIS_EXPANDED) != 0;
+        return *open;
+      };
+      HTREEITEM after = TVI_FIRST;
+      bool added = false;
+      for (int i = 0; i < count; ++i) {
+        TreeListNode& node = *child(i);
+        HTREEITEM item = ItemOf(&node);
+        if (!item) {
+          // Rows go in under a closed parent at little cost, under an open one at a great one.
+          if (!parent || (!frozen_ && shownOpen())) Costly();
+          if (parent && !frozen_ && shownOpen()) {
+            SendMessageA(Handle(), TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(parentItem));
+            open = false;
+          }
+          item = InsertOne(node, parentItem, i > lastShown ? TVI_LAST : after);
+          added = added || item;
+        }
+        if (!item) continue;
+        after = item;
+        if (node.HasChildren()) parents.push_back(&node);
+      }
+      if (parent && (reused || added) && shownOpen() != parent->Expanded())
+        expand.emplace_back(parentItem, parent->Expanded());
+    }
+    for (const auto& [item, expanded] : expand) {
+      Costly();
+      SendMessageA(Handle(), TVM_EXPAND, expanded ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
+    }
+    // A list emptied and filled again shows from its first row.
+    if (HTREEITEM first = ItemOf(list_.Items(0));
+        reused && first &&
+        reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)) != first)
+      SendMessageA(Handle(), TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(first));
   }
   FocusChanged(list_.FocusedNode(), list_.SelectedNode());
 }
@@ -943,8 +952,8 @@ void TreeListTreePane::FocusChanged(TreeListNode* focused, TreeListNode*) {
   if (item) Costly();
   {
     const ScopedFlag syncing(syncing_);
-  // The caret follows the focused row; a row that may not be selected is drawn as unselected.
-  SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    // The caret follows the focused row; a row that may not be selected is drawn as unselected.
+    SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
   }
   InvalidateRect(Handle(), nullptr, FALSE);
 }

@@ -168,7 +168,7 @@ class TreeListTreePane : public TreeListPane {
   struct Kept {
     Shown* shown;
     std::string text;  // the text the view holds for it: a row of the same text needs no new one
-    int children;  // kept items directly under it
+    int children;      // kept items directly under it
   };
 
   Shown* ShownOf(TreeListNode* node) const;

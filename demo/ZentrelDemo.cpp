@@ -168,8 +168,8 @@ class Demo {
     const auto runList = testhost::ListRows(panel.runList);
     const auto stored = testhost::ListRows(panel.resultsList);
     std::printf("%s: %s\n", syntax.title, projectFile.c_str());
-    std::printf("  opened with %zu run items and %zu stored results from %s.ZRR; start %s, end %s\n",
-                runList.size(), stored.size(), ProjectName, testhost::WindowText(panel.startField).c_str(),
+    std::printf("  opened with %zu run items and %zu stored results from %s.ZRR; start %s, end %s\n", runList.size(),
+                stored.size(), ProjectName, testhost::WindowText(panel.startField).c_str(),
                 testhost::WindowText(panel.endField).c_str());
 
     const size_t recordsBefore = host_.LogRecords().size();
@@ -208,10 +208,10 @@ class Demo {
       const std::string procedure = rows[i].cells.at(0);
       const std::string status = rows[i].cells.at(1);
       std::printf("  %-16s %-22s %6d %9d\n", procedure.c_str(), status.c_str(), record.errors, record.warnings);
-      Expect(ToAnsi(record.mainProcedure) == procedure, "log record " + std::to_string(record.id) +
-                                                            " is not named after " + procedure);
-      Expect(status == StatusFor(record.errors, record.warnings), "the status of " + procedure +
-                                                                      " does not follow from its counts");
+      Expect(ToAnsi(record.mainProcedure) == procedure,
+             "log record " + std::to_string(record.id) + " is not named after " + procedure);
+      Expect(status == StatusFor(record.errors, record.warnings),
+             "the status of " + procedure + " does not follow from its counts");
     }
   }
 
@@ -235,7 +235,7 @@ class Demo {
 
   std::string sample_;
   std::string work_;
-  testhost::PlugInLibrary library_;             // unloaded after the host has let go of the plug-in
+  testhost::PlugInLibrary library_;  // unloaded after the host has let go of the plug-in
   testhost::Host host_;
   ComPtr<vuriro::IPTDockForm> form_;
   ComPtr<vuriro::IPTContainer> container_;

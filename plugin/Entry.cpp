@@ -69,9 +69,7 @@ void Finish() {
 
 }  // namespace
 
-extern "C" void __stdcall VUriroPlugInDescription(BSTR* text) {
-  SysReAllocString(text, L"Zentrel Support");
-}
+extern "C" void __stdcall VUriroPlugInDescription(BSTR* text) { SysReAllocString(text, L"Zentrel Support"); }
 
 // Any failure, a processor exception included, makes the start fail; what was done stays.
 extern "C" LONG __stdcall VUriroPlugInInit(IUnknown* host) {

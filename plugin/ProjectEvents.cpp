@@ -110,7 +110,8 @@ HRESULT TZentrelPlugIn::ProjectOpened() {
         }
         CheckRunList(form);
       }
-      if (form.HandleAllocated()) RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      if (form.HandleAllocated())
+        RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     });
   });
 }

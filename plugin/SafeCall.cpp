@@ -24,10 +24,10 @@ void UnwindFramesAbove(EXCEPTION_REGISTRATION_RECORD* frame, EXCEPTION_RECORD* r
   __asm__ __volatile__(
       "pushl %%ebp\n\t"
       "pushl %%ebx\n\t"
-      "pushl $0\n\t"      // return value
-      "pushl %%ecx\n\t"   // exception record
-      "pushl $0\n\t"      // target address: unused on x86, RtlUnwind returns here
-      "pushl %%esi\n\t"   // target frame, itself kept
+      "pushl $0\n\t"     // return value
+      "pushl %%ecx\n\t"  // exception record
+      "pushl $0\n\t"     // target address: unused on x86, RtlUnwind returns here
+      "pushl %%esi\n\t"  // target frame, itself kept
       "call *%%eax\n\t"
       "popl %%ebx\n\t"
       "popl %%ebp"
@@ -36,8 +36,7 @@ void UnwindFramesAbove(EXCEPTION_REGISTRATION_RECORD* frame, EXCEPTION_RECORD* r
       : "edx", "edi", "memory", "cc");
 }
 
-EXCEPTION_DISPOSITION NTAPI GuardHandler(EXCEPTION_RECORD* record, void* establisherFrame,
-                                         CONTEXT*, void*) {
+EXCEPTION_DISPOSITION NTAPI GuardHandler(EXCEPTION_RECORD* record, void* establisherFrame, CONTEXT*, void*) {
   if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) {
     return ExceptionContinueSearch;
   }

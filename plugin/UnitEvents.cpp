@@ -10,30 +10,20 @@ using zentrel::Result;
 using zentrel::SafeCall;
 using namespace classlib;
 
-
-
 HRESULT TZentrelPlugIn::UnitCreated(vuriro::IPTUnit* unit) {
-  return SafeCall([&] {
-    WithWindow([&](TfrmZentrel& form) { form.AddUnit(&Argument(unit)); });
-  });
+  return SafeCall([&] { WithWindow([&](TfrmZentrel& form) { form.AddUnit(&Argument(unit)); }); });
 }
 
 HRESULT TZentrelPlugIn::UnitAdded(vuriro::IPTUnit* unit) {
-  return SafeCall([&] {
-    WithWindow([&](TfrmZentrel& form) { form.AddUnit(&Argument(unit)); });
-  });
+  return SafeCall([&] { WithWindow([&](TfrmZentrel& form) { form.AddUnit(&Argument(unit)); }); });
 }
 
 HRESULT TZentrelPlugIn::UnitRenamed(LONG, BSTR oldName, BSTR newName) {
-  return SafeCall([&] {
-    WithWindow([&](TfrmZentrel& form) { form.RenameUnit(oldName, newName); });
-  });
+  return SafeCall([&] { WithWindow([&](TfrmZentrel& form) { form.RenameUnit(oldName, newName); }); });
 }
 
 HRESULT TZentrelPlugIn::UnitChanged(BSTR unitName, VARIANT, VARIANT, VARIANT) {
-  return SafeCall([&] {
-    WithWindow([&](TfrmZentrel& form) { form.RefreshUnit(ToAnsi(unitName)); });
-  });
+  return SafeCall([&] { WithWindow([&](TfrmZentrel& form) { form.RefreshUnit(ToAnsi(unitName)); }); });
 }
 
 // Only unit nodes that have routines take part: the first of them bearing the unit's name goes.

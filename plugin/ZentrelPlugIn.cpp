@@ -162,13 +162,13 @@ HRESULT TZentrelPlugIn::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
   return SafeCall([&] { return DispGetIDsOfNames(FTypeInfo.Get(), names, count, ids); });
 }
 
-HRESULT TZentrelPlugIn::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params,
-                               VARIANT* result, EXCEPINFO* exception, UINT* argumentError) {
+HRESULT TZentrelPlugIn::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                               EXCEPINFO* exception, UINT* argumentError) {
   return SafeCall([&] {
     constexpr WORD put = DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF;
     const WORD passed = (flags & put) ? put : flags;
-    return FTypeInfo->Invoke(static_cast<zentrellib::IZentrelLib*>(this), member, passed, params,
-                             result, exception, argumentError);
+    return FTypeInfo->Invoke(static_cast<zentrellib::IZentrelLib*>(this), member, passed, params, result, exception,
+                             argumentError);
   });
 }
 
@@ -189,7 +189,6 @@ HRESULT TZentrelPlugIn::ErrorAdded() {
 }
 
 // ---------------------------------------------------------------- IPTUnitChangeEvents -----
-
 
 // ---------------------------------------------------------------- IPTUnitEvents -----------
 
@@ -223,7 +222,6 @@ HRESULT TZentrelPlugIn::Position11(LONG) { return Ignored(); }
 
 HRESULT TZentrelPlugIn::Position5(LONG, LONG) { return Ignored(); }
 HRESULT TZentrelPlugIn::Position6(LONG, LONG, LONG) { return Ignored(); }
-
 
 // ---------------------------------------------------------------- IPTDockForm -------------
 

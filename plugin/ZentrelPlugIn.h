@@ -45,11 +45,9 @@ class TZentrelPlugIn final : public vuriro::IPTLogEvents,
   // IDispatch, answered from IZentrelLib's type information
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
-                                          DISPID* ids) override;
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags,
-                                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
-                                   UINT* argumentError) override;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override;
 
   // ISupportErrorInfo
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
@@ -59,8 +57,7 @@ class TZentrelPlugIn final : public vuriro::IPTLogEvents,
   HRESULT STDMETHODCALLTYPE ErrorAdded() override;
 
   // IPTUnitChangeEvents
-  HRESULT STDMETHODCALLTYPE UnitChanged(BSTR unitName, VARIANT unused1, VARIANT unused2,
-                                        VARIANT unused3) override;
+  HRESULT STDMETHODCALLTYPE UnitChanged(BSTR unitName, VARIANT unused1, VARIANT unused2, VARIANT unused3) override;
 
   // IPTUnitEvents (Position10(LONG) is shared with IPTBasePlugIn)
   HRESULT STDMETHODCALLTYPE UnitCreated(vuriro::IPTUnit* unit) override;

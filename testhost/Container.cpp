@@ -43,7 +43,8 @@ class Container : public DispatchObject<IPTContainer> {
     RegisterContainerClass();
     window_ = CreateWindowExW(0, ContainerClass, options.title.c_str(), StyleOf(options), 40, 40, options.width,
                               options.height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!window_) throw std::runtime_error("CreateWindowEx failed for the container: " + std::to_string(GetLastError()));
+    if (!window_)
+      throw std::runtime_error("CreateWindowEx failed for the container: " + std::to_string(GetLastError()));
     ShowWindow(window_, SW_SHOWNOACTIVATE);
     UpdateWindow(window_);
   }
@@ -52,10 +53,13 @@ class Container : public DispatchObject<IPTContainer> {
   const std::vector<HWND>& Clients() const { return clients_; }
 
   HRESULT STDMETHODCALLTYPE Window(HWND* window) override {
-    return Call("Window", {}, [&] {
-      *window = window_;
-      return S_OK;
-    }, window);
+    return Call(
+        "Window", {},
+        [&] {
+          *window = window_;
+          return S_OK;
+        },
+        window);
   }
 
   HRESULT STDMETHODCALLTYPE SetClientWindow(HWND window) override {

@@ -21,9 +21,18 @@ struct InterfaceTable {
 // Every host interface with its named positions; the others are "Position<n>".
 const std::vector<InterfaceTable>& HostInterfaces() {
   static const std::vector<InterfaceTable> tables = {
-      {"IPTManager", 74, true,
-       {{9, "ServiceByName"}, {23, "ProcessShortcut"}, {26, "ShowPanel"}, {32, "RegisterSink"},
-        {33, "UnregisterSink"}, {38, "Project"}, {45, "Runner"}, {46, "Log"}, {47, "ScriptEditor"}}},
+      {"IPTManager",
+       74,
+       true,
+       {{9, "ServiceByName"},
+        {23, "ProcessShortcut"},
+        {26, "ShowPanel"},
+        {32, "RegisterSink"},
+        {33, "UnregisterSink"},
+        {38, "Project"},
+        {45, "Runner"},
+        {46, "Log"},
+        {47, "ScriptEditor"}}},
       {"IPTPanels", 13, true, {{11, "AddDockForm"}, {12, "RemoveDockForm"}}},
       {"IPTContainer", 9, true, {{7, "Window"}, {8, "SetClientWindow"}}},
       {"IPTProject", 16, true, {{7, "FileName"}, {12, "Units"}, {13, "Language"}, {15, "Directory"}}},
@@ -79,10 +88,9 @@ std::string Text(const GUID& guid) {
 
 std::string Text(const VARIANT& value) {
   static const std::pair<VARTYPE, const char*> names[] = {
-      {VT_EMPTY, "EMPTY"}, {VT_NULL, "NULL"}, {VT_I2, "I2"},   {VT_I4, "I4"},     {VT_R4, "R4"},
-      {VT_R8, "R8"},       {VT_CY, "CY"},     {VT_DATE, "DATE"}, {VT_BSTR, "BSTR"}, {VT_BOOL, "BOOL"},
-      {VT_I1, "I1"},       {VT_UI1, "UI1"},   {VT_UI2, "UI2"}, {VT_UI4, "UI4"},   {VT_I8, "I8"},
-      {VT_UI8, "UI8"},     {VT_INT, "INT"},   {VT_UINT, "UINT"}};
+      {VT_EMPTY, "EMPTY"}, {VT_NULL, "NULL"}, {VT_I2, "I2"},     {VT_I4, "I4"},     {VT_R4, "R4"},   {VT_R8, "R8"},
+      {VT_CY, "CY"},       {VT_DATE, "DATE"}, {VT_BSTR, "BSTR"}, {VT_BOOL, "BOOL"}, {VT_I1, "I1"},   {VT_UI1, "UI1"},
+      {VT_UI2, "UI2"},     {VT_UI4, "UI4"},   {VT_I8, "I8"},     {VT_UI8, "UI8"},   {VT_INT, "INT"}, {VT_UINT, "UINT"}};
   std::string type = "VT" + std::to_string(value.vt);
   for (const auto& [vt, name] : names) {
     if (vt == value.vt) type = name;
@@ -298,10 +306,10 @@ std::vector<JournalEntry> Core::Journal() const {
   std::vector<JournalEntry> entries;
   entries.reserve(journal_.size());
   for (const Record& r : journal_) {
-    entries.push_back({r.operation->name,
-                       r.wide ? classlib::ToAnsi(wideTexts_.data() + r.start, r.length)
-                              : narrowTexts_.substr(r.start, r.length),
-                       r.status});
+    entries.push_back(
+        {r.operation->name,
+         r.wide ? classlib::ToAnsi(wideTexts_.data() + r.start, r.length) : narrowTexts_.substr(r.start, r.length),
+         r.status});
   }
   return entries;
 }

@@ -58,7 +58,7 @@ class UnitData {
   std::vector<std::wstring> lines_;
   std::optional<int> namesLanguage_;  // the language names_ was read in; none once the lines changed
   std::wstring names_;
-  int scriptLanguage_ = 0;  // the language script_ was read in
+  int scriptLanguage_ = 0;                // the language script_ was read in
   std::shared_ptr<const Script> script_;  // none once the lines changed
 };
 
@@ -184,8 +184,7 @@ struct Arguments {
 class BodyRef {
  public:
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, BodyRef>)
-  BodyRef(F&& body)
+  requires(!std::is_same_v<std::remove_cvref_t<F>, BodyRef>) BodyRef(F&& body)
       : body_(static_cast<void*>(&body)),
         call_([](void* b) -> HRESULT { return (*static_cast<std::remove_reference_t<F>*>(b))(); }) {}
   HRESULT operator()() const { return call_(body_); }
@@ -224,7 +223,7 @@ class ObjectPool {
   struct SizeClass {
     size_t size;
     FreeSlot* free = nullptr;
-    std::byte* next = nullptr;  // the rest of the newest block
+    std::byte* next = nullptr;   // the rest of the newest block
     Object** entries = nullptr;  // and its entries
     size_t left = 0;
   };
@@ -291,7 +290,7 @@ class Core {
  private:
   struct Record {
     const Operation* operation;
-    size_t start;   // of the arguments in narrowTexts_ or wideTexts_
+    size_t start;  // of the arguments in narrowTexts_ or wideTexts_
     size_t length;
     bool wide;
     HRESULT status;
@@ -400,28 +399,74 @@ T* Core::Find(const void* pointer) const {
 // Which interface a COM object class implements, for QueryInterface and the journal.
 template <class I>
 struct InterfaceOf;
-template <> struct InterfaceOf<vuriro::IPTManager> { static constexpr const GUID& iid = vuriro::IID_IPTManager; static constexpr const char* name = "IPTManager"; };
-template <> struct InterfaceOf<vuriro::IPTPanels> { static constexpr const GUID& iid = vuriro::IID_IPTPanels; static constexpr const char* name = "IPTPanels"; };
-template <> struct InterfaceOf<vuriro::IPTContainer> { static constexpr const GUID& iid = vuriro::IID_IPTContainer; static constexpr const char* name = "IPTContainer"; };
-template <> struct InterfaceOf<vuriro::IPTProject> { static constexpr const GUID& iid = vuriro::IID_IPTProject; static constexpr const char* name = "IPTProject"; };
-template <> struct InterfaceOf<vuriro::IPTUnits> { static constexpr const GUID& iid = vuriro::IID_IPTUnits; static constexpr const char* name = "IPTUnits"; };
-template <> struct InterfaceOf<vuriro::IPTUnit> { static constexpr const GUID& iid = vuriro::IID_IPTUnit; static constexpr const char* name = "IPTUnit"; };
-template <> struct InterfaceOf<vuriro::IPTScriptEditor> { static constexpr const GUID& iid = vuriro::IID_IPTScriptEditor; static constexpr const char* name = "IPTScriptEditor"; };
-template <> struct InterfaceOf<vuriro::IPTRunner> { static constexpr const GUID& iid = vuriro::IID_IPTRunner; static constexpr const char* name = "IPTRunner"; };
-template <> struct InterfaceOf<vuriro::IPTLog> { static constexpr const GUID& iid = vuriro::IID_IPTLog; static constexpr const char* name = "IPTLog"; };
-template <> struct InterfaceOf<vuriro::IPTLogTable> { static constexpr const GUID& iid = vuriro::IID_IPTLogTable; static constexpr const char* name = "IPTLogTable"; };
-template <> struct InterfaceOf<vuriro::IPTLogField> { static constexpr const GUID& iid = vuriro::IID_IPTLogField; static constexpr const char* name = "IPTLogField"; };
-template <> struct InterfaceOf<IUnknown> { static constexpr const GUID& iid = IID_IUnknown; static constexpr const char* name = "Position73"; };
+template <>
+struct InterfaceOf<vuriro::IPTManager> {
+  static constexpr const GUID& iid = vuriro::IID_IPTManager;
+  static constexpr const char* name = "IPTManager";
+};
+template <>
+struct InterfaceOf<vuriro::IPTPanels> {
+  static constexpr const GUID& iid = vuriro::IID_IPTPanels;
+  static constexpr const char* name = "IPTPanels";
+};
+template <>
+struct InterfaceOf<vuriro::IPTContainer> {
+  static constexpr const GUID& iid = vuriro::IID_IPTContainer;
+  static constexpr const char* name = "IPTContainer";
+};
+template <>
+struct InterfaceOf<vuriro::IPTProject> {
+  static constexpr const GUID& iid = vuriro::IID_IPTProject;
+  static constexpr const char* name = "IPTProject";
+};
+template <>
+struct InterfaceOf<vuriro::IPTUnits> {
+  static constexpr const GUID& iid = vuriro::IID_IPTUnits;
+  static constexpr const char* name = "IPTUnits";
+};
+template <>
+struct InterfaceOf<vuriro::IPTUnit> {
+  static constexpr const GUID& iid = vuriro::IID_IPTUnit;
+  static constexpr const char* name = "IPTUnit";
+};
+template <>
+struct InterfaceOf<vuriro::IPTScriptEditor> {
+  static constexpr const GUID& iid = vuriro::IID_IPTScriptEditor;
+  static constexpr const char* name = "IPTScriptEditor";
+};
+template <>
+struct InterfaceOf<vuriro::IPTRunner> {
+  static constexpr const GUID& iid = vuriro::IID_IPTRunner;
+  static constexpr const char* name = "IPTRunner";
+};
+template <>
+struct InterfaceOf<vuriro::IPTLog> {
+  static constexpr const GUID& iid = vuriro::IID_IPTLog;
+  static constexpr const char* name = "IPTLog";
+};
+template <>
+struct InterfaceOf<vuriro::IPTLogTable> {
+  static constexpr const GUID& iid = vuriro::IID_IPTLogTable;
+  static constexpr const char* name = "IPTLogTable";
+};
+template <>
+struct InterfaceOf<vuriro::IPTLogField> {
+  static constexpr const GUID& iid = vuriro::IID_IPTLogField;
+  static constexpr const char* name = "IPTLogField";
+};
+template <>
+struct InterfaceOf<IUnknown> {
+  static constexpr const GUID& iid = IID_IUnknown;
+  static constexpr const char* name = "Position73";
+};
 
 template <class T>
 void ClearOut(T** out) {
   *out = nullptr;
 }
 template <class T>
-  requires std::is_arithmetic_v<T>
-void ClearOut(T* out) {
-  *out = 0;
-}
+requires std::is_arithmetic_v<T>
+void ClearOut(T* out) { *out = 0; }
 inline void ClearOut(VARIANT* out) { VariantInit(out); }
 
 // IUnknown of one host interface.
@@ -450,10 +495,13 @@ class ComObject : public I, public Object {
   // An operation whose work is to hand out one interface (null allowed) or one text.
   template <class Out, class Maker>
   HRESULT Give(const char* method, Out** out, Maker make) {
-    return Call(method, {}, [&] {
-      *out = make().Detach();
-      return S_OK;
-    }, out);
+    return Call(
+        method, {},
+        [&] {
+          *out = make().Detach();
+          return S_OK;
+        },
+        out);
   }
   HRESULT GiveText(const char* method, BSTR* out, const std::wstring& text) {
     return Give(method, out, [&] { return MakeBstr(text); });
@@ -471,10 +519,12 @@ class DispatchObject : public ComObject<I> {
   using ComObject<I>::ComObject;
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    return this->Call("GetTypeInfoCount", {}, [] { return E_NOTIMPL; }, count);
+    return this->Call(
+        "GetTypeInfoCount", {}, [] { return E_NOTIMPL; }, count);
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    return this->Call("GetTypeInfo", {}, [] { return E_NOTIMPL; }, info);
+    return this->Call(
+        "GetTypeInfo", {}, [] { return E_NOTIMPL; }, info);
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
     return this->Call("GetIDsOfNames", {}, [] { return E_NOTIMPL; });
@@ -511,7 +561,8 @@ classlib::ComPtr<vuriro::IPTUnit> MakeUnit(const std::shared_ptr<Core>& core, co
 classlib::ComPtr<vuriro::IPTScriptEditor> MakeScriptEditor(const std::shared_ptr<Core>& core);
 classlib::ComPtr<vuriro::IPTRunner> MakeRunner(const std::shared_ptr<Core>& core);
 classlib::ComPtr<vuriro::IPTLog> MakeLog(const std::shared_ptr<Core>& core);
-classlib::ComPtr<vuriro::IPTContainer> MakeContainer(const std::shared_ptr<Core>& core, const ContainerOptions& options);
+classlib::ComPtr<vuriro::IPTContainer> MakeContainer(const std::shared_ptr<Core>& core,
+                                                     const ContainerOptions& options);
 std::vector<HWND> ContainerClients(const Core& core, vuriro::IPTContainer* container);
 
 template <class Sink, class Body>

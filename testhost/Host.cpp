@@ -67,7 +67,9 @@ void Host::SetLines(const std::wstring& unit, std::vector<std::wstring> lines) {
   RequireUnit(core_->state, unit)->SetLines(std::move(lines));
 }
 
-std::vector<std::wstring> Host::Lines(const std::wstring& unit) const { return RequireUnit(core_->state, unit)->Lines(); }
+std::vector<std::wstring> Host::Lines(const std::wstring& unit) const {
+  return RequireUnit(core_->state, unit)->Lines();
+}
 
 std::vector<std::wstring> Host::UnitNames() const {
   std::vector<std::wstring> names;
@@ -196,9 +198,7 @@ Notifier Host::Notify() { return Notifier(core_); }
 
 // ---------------------------------------------------------------------- notifications -----
 
-std::vector<HRESULT> Notifier::TestStarted(const std::wstring& name) {
-  return detail::NotifyTestStarted(*core_, name);
-}
+std::vector<HRESULT> Notifier::TestStarted(const std::wstring& name) { return detail::NotifyTestStarted(*core_, name); }
 
 std::vector<HRESULT> Notifier::TestEnded() { return detail::NotifyTestEnded(*core_); }
 
@@ -278,12 +278,11 @@ std::vector<HRESULT> Notifier::UnitRenamed(const std::wstring& oldName, const st
 
 std::vector<HRESULT> Notifier::UnitChanged(const std::wstring& unit) {
   const classlib::Bstr name = detail::MakeBstr(unit);
-  return core_->NotifySinks<IPTUnitChangeEvents>(IID_IPTUnitChangeEvents, "IPTUnitChangeEvents.UnitChanged",
-                                                 Text(unit), [&](IPTUnitChangeEvents* sink) {
-                                                   classlib::Variant unused;
-                                                   return sink->UnitChanged(name.Get(), unused.Get(), unused.Get(),
-                                                                            unused.Get());
-                                                 });
+  return core_->NotifySinks<IPTUnitChangeEvents>(
+      IID_IPTUnitChangeEvents, "IPTUnitChangeEvents.UnitChanged", Text(unit), [&](IPTUnitChangeEvents* sink) {
+        classlib::Variant unused;
+        return sink->UnitChanged(name.Get(), unused.Get(), unused.Get(), unused.Get());
+      });
 }
 
 }  // namespace testhost

@@ -76,14 +76,13 @@
 // IPTRunner.Run(unit, routine): every unit of the project is parsed first; a syntax error fails
 // the run (E_FAIL, "Unit12 (3): \";\" expected"), as do a first line that names no unit and a
 // named unit the project lacks (E_FAIL), an unknown unit or a routine the unit lacks
-// (E_INVALIDARG) and a closed project (E_FAIL); a failed run sends nothing. Otherwise, all before Run returns: TestStarted(routine) to every IPTTestEvents
-// sink, the routine's statements (ErrorAdded / WarningAdded to every IPTLogEvents sink per
-// logged line), TestEnded. A call looks for the routine in the caller's unit, then in the
-// units it uses, then in every unit in project order; an unknown routine, or calls nested more
-// than 64 deep, log an error and the run goes on. Then, unless the result is 1, a record is
-// added to "Tests" with "N" a new ID (1, 2, ...; see SetNextTestId), "MainProcedure" the
-// routine, the two counts, and "CurrentTest"'s "IDTest" becomes that ID. The result is the
-// last Runner.Result of the run, else SetRunResult's value (0 at first).
+// (E_INVALIDARG) and a closed project (E_FAIL); a failed run sends nothing. Otherwise, all before Run returns:
+// TestStarted(routine) to every IPTTestEvents sink, the routine's statements (ErrorAdded / WarningAdded to every
+// IPTLogEvents sink per logged line), TestEnded. A call looks for the routine in the caller's unit, then in the units
+// it uses, then in every unit in project order; an unknown routine, or calls nested more than 64 deep, log an error and
+// the run goes on. Then, unless the result is 1, a record is added to "Tests" with "N" a new ID (1, 2, ...; see
+// SetNextTestId), "MainProcedure" the routine, the two counts, and "CurrentTest"'s "IDTest" becomes that ID. The result
+// is the last Runner.Result of the run, else SetRunResult's value (0 at first).
 #pragma once
 
 #include <windows.h>

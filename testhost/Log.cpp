@@ -32,17 +32,20 @@ class LogField : public DispatchObject<IPTLogField> {
   HRESULT STDMETHODCALLTYPE Position10() override { return Unnamed("Position10"); }
 
   HRESULT STDMETHODCALLTYPE GetValue(VARIANT* value) override {
-    return Call("GetValue", Name(), [&] {
-      const size_t column = static_cast<size_t>(column_);
-      if (table_->editing) {
-        OleVerify(VariantCopy(value, &table_->buffer[column].Get()));
-      } else if (table_->current >= 0) {
-        OleVerify(VariantCopy(value, &table_->records[static_cast<size_t>(table_->current)][column].Get()));
-      } else {
-        value->vt = VT_NULL;
-      }
-      return S_OK;
-    }, value);
+    return Call(
+        "GetValue", Name(),
+        [&] {
+          const size_t column = static_cast<size_t>(column_);
+          if (table_->editing) {
+            OleVerify(VariantCopy(value, &table_->buffer[column].Get()));
+          } else if (table_->current >= 0) {
+            OleVerify(VariantCopy(value, &table_->records[static_cast<size_t>(table_->current)][column].Get()));
+          } else {
+            value->vt = VT_NULL;
+          }
+          return S_OK;
+        },
+        value);
   }
 
   HRESULT STDMETHODCALLTYPE SetValue(VARIANT value) override {
@@ -92,18 +95,21 @@ class LogTable : public DispatchObject<IPTLogTable> {
 
   HRESULT STDMETHODCALLTYPE Locate(BSTR keyField, VARIANT keyValue, int* found) override {
     const std::wstring field = Wide(keyField);
-    return Call("Locate", Join({data_->name, Text(field), Text(keyValue)}), [&] {
-      const int column = RequireColumn(field);
-      if (data_->editing) PostEdit(*data_);
-      for (size_t i = 0; i < data_->records.size(); ++i) {
-        if (Matches(data_->records[i][static_cast<size_t>(column)].Get(), keyValue)) {
-          data_->current = static_cast<int>(i);
-          *found = -1;
-          break;
-        }
-      }
-      return S_OK;
-    }, found);
+    return Call(
+        "Locate", Join({data_->name, Text(field), Text(keyValue)}),
+        [&] {
+          const int column = RequireColumn(field);
+          if (data_->editing) PostEdit(*data_);
+          for (size_t i = 0; i < data_->records.size(); ++i) {
+            if (Matches(data_->records[i][static_cast<size_t>(column)].Get(), keyValue)) {
+              data_->current = static_cast<int>(i);
+              *found = -1;
+              break;
+            }
+          }
+          return S_OK;
+        },
+        found);
   }
 
   HRESULT STDMETHODCALLTYPE Position20() override { return Unnamed("Position20"); }
@@ -119,11 +125,14 @@ class LogTable : public DispatchObject<IPTLogTable> {
 
   HRESULT STDMETHODCALLTYPE FieldByName(BSTR name, IPTLogField** field) override {
     const std::wstring wanted = Wide(name);
-    return Call("FieldByName", Join({data_->name, Text(wanted)}), [&] {
-      auto* made = core_->Make<LogField>(core_, nullptr, data_, RequireColumn(wanted));
-      *field = ComPtr<IPTLogField>(made).Detach();
-      return S_OK;
-    }, field);
+    return Call(
+        "FieldByName", Join({data_->name, Text(wanted)}),
+        [&] {
+          auto* made = core_->Make<LogField>(core_, nullptr, data_, RequireColumn(wanted));
+          *field = ComPtr<IPTLogField>(made).Detach();
+          return S_OK;
+        },
+        field);
   }
 
   HRESULT STDMETHODCALLTYPE Position31() override { return Unnamed("Position31"); }
@@ -177,13 +186,13 @@ class Log : public DispatchObject<IPTLog> {
   HRESULT STDMETHODCALLTYPE Position15() override { return Unnamed("Position15"); }
 
   HRESULT STDMETHODCALLTYPE CurrentTest(IPTLogTable** table) override {
-    return Give("CurrentTest", table, [&] {
-      return Single<IPTLogTable, LogTable>(core_, state().currentTestTable, &state().currentTest);
-    });
+    return Give("CurrentTest", table,
+                [&] { return Single<IPTLogTable, LogTable>(core_, state().currentTestTable, &state().currentTest); });
   }
 
   HRESULT STDMETHODCALLTYPE Tests(IPTLogTable** table) override {
-    return Give("Tests", table, [&] { return Single<IPTLogTable, LogTable>(core_, state().testsTable, &state().tests); });
+    return Give("Tests", table,
+                [&] { return Single<IPTLogTable, LogTable>(core_, state().testsTable, &state().tests); });
   }
 };
 

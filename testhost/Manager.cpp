@@ -120,11 +120,14 @@ class Manager : public DispatchObject<IPTManager> {
 
   HRESULT STDMETHODCALLTYPE ServiceByName(BSTR name, IDispatch** service) override {
     const std::wstring wanted = Wide(name);
-    return Call("ServiceByName", Text(wanted), [&] {
-      if (!SameName(wanted, L"Panels")) Fail(E_INVALIDARG, L"No service is named \"" + wanted + L"\"");
-      *service = Single<IPTPanels, Panels>(core_, state().panels).Detach();
-      return S_OK;
-    }, service);
+    return Call(
+        "ServiceByName", Text(wanted),
+        [&] {
+          if (!SameName(wanted, L"Panels")) Fail(E_INVALIDARG, L"No service is named \"" + wanted + L"\"");
+          *service = Single<IPTPanels, Panels>(core_, state().panels).Detach();
+          return S_OK;
+        },
+        service);
   }
 
   HRESULT STDMETHODCALLTYPE ProcessShortcut(WORD key) override {

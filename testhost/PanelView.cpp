@@ -161,9 +161,8 @@ namespace {
 
 std::vector<TreeNode> TreeLevel(HWND treeView, HTREEITEM first) {
   std::vector<TreeNode> nodes;
-  for (HTREEITEM item = first; item;
-       item = reinterpret_cast<HTREEITEM>(
-           SendMessageA(treeView, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+  for (HTREEITEM item = first; item; item = reinterpret_cast<HTREEITEM>(SendMessageA(
+                                         treeView, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
     char text[1024] = {};
     TVITEMA read{};
     read.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_IMAGE;
@@ -192,9 +191,7 @@ std::vector<TreeNode> TreeNodes(HWND treeView) {
 
 int ProgressPosition(HWND progressBar) { return static_cast<int>(SendMessageA(progressBar, PBM_GETPOS, 0, 0)); }
 
-int ProgressMaximum(HWND progressBar) {
-  return static_cast<int>(SendMessageA(progressBar, PBM_GETRANGE, FALSE, 0));
-}
+int ProgressMaximum(HWND progressBar) { return static_cast<int>(SendMessageA(progressBar, PBM_GETRANGE, FALSE, 0)); }
 
 bool ClickAndWait(HWND button, DWORD timeoutMilliseconds) {
   if (!IsWindowVisible(button) || !IsWindowEnabled(button)) return false;

@@ -19,10 +19,13 @@ class Unit : public DispatchObject<IPTUnit> {
   const std::shared_ptr<UnitData>& Data() const { return data_; }
 
   HRESULT STDMETHODCALLTYPE Name(BSTR* name) override {
-    return Call("Name", Arguments::Name(data_->name), [&] {
-      *name = MakeBstr(data_->name).Detach();
-      return S_OK;
-    }, name);
+    return Call(
+        "Name", Arguments::Name(data_->name),
+        [&] {
+          *name = MakeBstr(data_->name).Detach();
+          return S_OK;
+        },
+        name);
   }
 
  private:
@@ -60,28 +63,37 @@ class Units : public DispatchObject<IPTUnits> {
   using DispatchObject::DispatchObject;
 
   HRESULT STDMETHODCALLTYPE Count(int* count) override {
-    return Call("Count", {}, [&] {
-      *count = static_cast<int>(state().units.size());
-      return S_OK;
-    }, count);
+    return Call(
+        "Count", {},
+        [&] {
+          *count = static_cast<int>(state().units.size());
+          return S_OK;
+        },
+        count);
   }
 
   HRESULT STDMETHODCALLTYPE Items(int index, IPTUnit** unit) override {
-    return Call("Items", std::to_string(index), [&] {
-      if (index < 0 || index >= static_cast<int>(state().units.size())) {
-        Fail(E_INVALIDARG, L"List index out of bounds (" + std::to_wstring(index) + L")");
-      }
-      *unit = MakeUnit(core_, state().units[static_cast<size_t>(index)]).Detach();
-      return S_OK;
-    }, unit);
+    return Call(
+        "Items", std::to_string(index),
+        [&] {
+          if (index < 0 || index >= static_cast<int>(state().units.size())) {
+            Fail(E_INVALIDARG, L"List index out of bounds (" + std::to_wstring(index) + L")");
+          }
+          *unit = MakeUnit(core_, state().units[static_cast<size_t>(index)]).Detach();
+          return S_OK;
+        },
+        unit);
   }
 
   HRESULT STDMETHODCALLTYPE ItemByName(BSTR name, IPTUnit** unit) override {
     const std::wstring wanted = Wide(name);
-    return Call("ItemByName", Arguments::Name(wanted), [&] {
-      if (auto data = state().FindUnit(wanted)) *unit = MakeUnit(core_, data).Detach();
-      return S_OK;
-    }, unit);
+    return Call(
+        "ItemByName", Arguments::Name(wanted),
+        [&] {
+          if (auto data = state().FindUnit(wanted)) *unit = MakeUnit(core_, data).Detach();
+          return S_OK;
+        },
+        unit);
   }
 
   HRESULT STDMETHODCALLTYPE Position10() override { return Unnamed("Position10"); }
@@ -96,16 +108,19 @@ class Units : public DispatchObject<IPTUnits> {
   }
 
   HRESULT STDMETHODCALLTYPE Add(IPTUnit** unit) override {
-    return Call("Add", {}, [&] {
-      auto data = std::make_shared<UnitData>();
-      for (int n = 1; data->name.empty(); ++n) {
-        const std::wstring name = L"Unit" + std::to_wstring(n);
-        if (!state().FindUnit(name)) data->name = name;
-      }
-      state().units.Add(data);
-      *unit = MakeUnit(core_, data).Detach();
-      return S_OK;
-    }, unit);
+    return Call(
+        "Add", {},
+        [&] {
+          auto data = std::make_shared<UnitData>();
+          for (int n = 1; data->name.empty(); ++n) {
+            const std::wstring name = L"Unit" + std::to_wstring(n);
+            if (!state().FindUnit(name)) data->name = name;
+          }
+          state().units.Add(data);
+          *unit = MakeUnit(core_, data).Detach();
+          return S_OK;
+        },
+        unit);
   }
 };
 
@@ -113,9 +128,7 @@ class Project : public DispatchObject<IPTProject> {
  public:
   using DispatchObject::DispatchObject;
 
-  HRESULT STDMETHODCALLTYPE FileName(BSTR* name) override {
-    return GiveText("FileName", name, state().fileName);
-  }
+  HRESULT STDMETHODCALLTYPE FileName(BSTR* name) override { return GiveText("FileName", name, state().fileName); }
 
   HRESULT STDMETHODCALLTYPE Position8() override { return Unnamed("Position8"); }
   HRESULT STDMETHODCALLTYPE Position9() override { return Unnamed("Position9"); }
@@ -127,10 +140,13 @@ class Project : public DispatchObject<IPTProject> {
   }
 
   HRESULT STDMETHODCALLTYPE Language(int* code) override {
-    return Call("Language", {}, [&] {
-      *code = state().language;
-      return S_OK;
-    }, code);
+    return Call(
+        "Language", {},
+        [&] {
+          *code = state().language;
+          return S_OK;
+        },
+        code);
   }
 
   HRESULT STDMETHODCALLTYPE Position14() override { return Unnamed("Position14"); }
@@ -150,12 +166,15 @@ class ScriptEditor : public DispatchObject<IPTScriptEditor> {
 
   HRESULT STDMETHODCALLTYPE AddLine(IPTUnit* unit, BSTR line, int* result) override {
     const std::wstring text = Wide(line);
-    return Call("AddLine", Join({UnitText(*core_, unit), Text(text)}), [&] {
-      auto data = ProjectUnit(*core_, unit);
-      data->AddLine(text);
-      *result = static_cast<int>(data->Lines().size()) - 1;
-      return S_OK;
-    }, result);
+    return Call(
+        "AddLine", Join({UnitText(*core_, unit), Text(text)}),
+        [&] {
+          auto data = ProjectUnit(*core_, unit);
+          data->AddLine(text);
+          *result = static_cast<int>(data->Lines().size()) - 1;
+          return S_OK;
+        },
+        result);
   }
 
   HRESULT STDMETHODCALLTYPE DeleteLine(IPTUnit* unit) override {
@@ -171,10 +190,13 @@ class ScriptEditor : public DispatchObject<IPTScriptEditor> {
   HRESULT STDMETHODCALLTYPE Position13() override { return Unnamed("Position13"); }
 
   HRESULT STDMETHODCALLTYPE LineCount(IPTUnit* unit, int* count) override {
-    return Call("LineCount", UnitArgument(*core_, unit), [&] {
-      *count = static_cast<int>(ProjectUnit(*core_, unit)->Lines().size());
-      return S_OK;
-    }, count);
+    return Call(
+        "LineCount", UnitArgument(*core_, unit),
+        [&] {
+          *count = static_cast<int>(ProjectUnit(*core_, unit)->Lines().size());
+          return S_OK;
+        },
+        count);
   }
 
   HRESULT STDMETHODCALLTYPE Position15() override { return Unnamed("Position15"); }
@@ -189,10 +211,13 @@ class ScriptEditor : public DispatchObject<IPTScriptEditor> {
   HRESULT STDMETHODCALLTYPE Position24() override { return Unnamed("Position24"); }
 
   HRESULT STDMETHODCALLTYPE RoutineNames(IPTUnit* unit, BSTR* names) override {
-    return Call("RoutineNames", UnitArgument(*core_, unit), [&] {
-      *names = MakeBstr(ProjectUnit(*core_, unit)->RoutineNames(state().language)).Detach();
-      return S_OK;
-    }, names);
+    return Call(
+        "RoutineNames", UnitArgument(*core_, unit),
+        [&] {
+          *names = MakeBstr(ProjectUnit(*core_, unit)->RoutineNames(state().language)).Detach();
+          return S_OK;
+        },
+        names);
   }
 };
 

@@ -182,10 +182,13 @@ class Runner : public DispatchObject<IPTRunner> {
   HRESULT STDMETHODCALLTYPE Run(BSTR unitName, BSTR routineName, int* result) override {
     const std::wstring unit = Wide(unitName);
     const std::wstring routine = Wide(routineName);
-    return Call("Run", Join({Text(unit), Text(routine)}), [&] {
-      *result = RunRoutine(*core_, unit, routine);
-      return S_OK;
-    }, result);
+    return Call(
+        "Run", Join({Text(unit), Text(routine)}),
+        [&] {
+          *result = RunRoutine(*core_, unit, routine);
+          return S_OK;
+        },
+        result);
   }
 };
 

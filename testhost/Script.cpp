@@ -68,7 +68,8 @@ void Tokenize(const std::wstring& line, int language, std::vector<Token>& tokens
         if (value > 0x7FFFFFFFLL) throw LineError{L"number too large"};
         ++i;
       }
-      tokens.push_back({TokenKind::Number, std::wstring_view(line).substr(start, i - start), static_cast<int>(value), {}});
+      tokens.push_back(
+          {TokenKind::Number, std::wstring_view(line).substr(start, i - start), static_cast<int>(value), {}});
     } else if ((language == 0 && c == L'\'') || (language == 1 && (c == L'"' || c == L'\'')) ||
                (language == 2 && c == L'"')) {
       const wchar_t quote = c;
@@ -145,7 +146,8 @@ class Cursor {
   bool Empty() const { return tokens_.empty(); }
 
   bool Word(const wchar_t* word) {
-    if (i_ < tokens_.size() && tokens_[i_].kind == TokenKind::Name && SameWord(tokens_[i_].text, word, language_ == 1)) {
+    if (i_ < tokens_.size() && tokens_[i_].kind == TokenKind::Name &&
+        SameWord(tokens_[i_].text, word, language_ == 1)) {
       ++i_;
       return true;
     }
@@ -195,7 +197,9 @@ class Cursor {
     return t.kind == TokenKind::String ? L"a string" : L"\"" + std::wstring(t.text) + L"\"";
   }
 
-  [[noreturn]] void Expected(const std::wstring& what) const { throw LineError{what + L" expected but " + Here() + L" found"}; }
+  [[noreturn]] void Expected(const std::wstring& what) const {
+    throw LineError{what + L" expected but " + Here() + L" found"};
+  }
 
   void Require(wchar_t symbol) {
     if (!Symbol(symbol)) Expected(L"\"" + std::wstring(1, symbol) + L"\"");
@@ -233,7 +237,7 @@ bool StartsWithWord(const std::wstring& line, const wchar_t* word, bool caseMatt
 
 struct Header {
   std::wstring_view name;  // in the line
-  bool opened;  // the body begins on the next line
+  bool opened;             // the body begins on the next line
 };
 
 // A routine header, none when the line is no header; a header keyword followed by anything
@@ -293,7 +297,8 @@ std::optional<std::vector<std::wstring>> ReadUses(const std::wstring& line, cons
   while (i < line.size() && (IsLetter(line[i]) || (i > start && IsDigit(line[i])))) ++i;
   const size_t end = i;
   while (i < line.size() && IsBlank(line[i])) ++i;
-  if (blanks == start || start == end || i != line.size()) throw LineError{L"USEUNIT must be followed by one unit name"};
+  if (blanks == start || start == end || i != line.size())
+    throw LineError{L"USEUNIT must be followed by one unit name"};
   return std::vector<std::wstring>{line.substr(start, end - start)};
 }
 
@@ -383,8 +388,8 @@ class Parser {
       }
     }
     if (state_ != State::Outside) {
-      throw ScriptError{static_cast<int>(lines_.size()), std::wstring(EndText(language_)) + L" expected for " +
-                                                             script_.routines.back().name};
+      throw ScriptError{static_cast<int>(lines_.size()),
+                        std::wstring(EndText(language_)) + L" expected for " + script_.routines.back().name};
     }
     return std::move(script_);
   }
@@ -452,33 +457,92 @@ class Parser {
 
 const std::vector<const wchar_t*>& ReservedWords(int language) {
   // Pascal: reserved words, in any case.
-  static const std::vector<const wchar_t*> code0 = {
-      L"and", L"array", L"as", L"asm", L"begin", L"case", L"class", L"const", L"constructor", L"destructor",
-      L"dispinterface", L"div", L"do", L"downto", L"else", L"end", L"except", L"exports", L"file",
-      L"finalization", L"finally", L"for", L"function", L"goto", L"if", L"implementation", L"in", L"inherited",
-      L"initialization", L"inline", L"interface", L"is", L"label", L"library", L"mod", L"nil", L"not", L"object",
-      L"of", L"or", L"out", L"packed", L"procedure", L"program", L"property", L"raise", L"record", L"repeat",
-      L"resourcestring", L"set", L"shl", L"shr", L"string", L"then", L"threadvar", L"to", L"try", L"type",
-      L"unit", L"until", L"uses", L"var", L"while", L"with", L"xor"};
+  static const std::vector<const wchar_t*> code0 = {L"and",
+                                                    L"array",
+                                                    L"as",
+                                                    L"asm",
+                                                    L"begin",
+                                                    L"case",
+                                                    L"class",
+                                                    L"const",
+                                                    L"constructor",
+                                                    L"destructor",
+                                                    L"dispinterface",
+                                                    L"div",
+                                                    L"do",
+                                                    L"downto",
+                                                    L"else",
+                                                    L"end",
+                                                    L"except",
+                                                    L"exports",
+                                                    L"file",
+                                                    L"finalization",
+                                                    L"finally",
+                                                    L"for",
+                                                    L"function",
+                                                    L"goto",
+                                                    L"if",
+                                                    L"implementation",
+                                                    L"in",
+                                                    L"inherited",
+                                                    L"initialization",
+                                                    L"inline",
+                                                    L"interface",
+                                                    L"is",
+                                                    L"label",
+                                                    L"library",
+                                                    L"mod",
+                                                    L"nil",
+                                                    L"not",
+                                                    L"object",
+                                                    L"of",
+                                                    L"or",
+                                                    L"out",
+                                                    L"packed",
+                                                    L"procedure",
+                                                    L"program",
+                                                    L"property",
+                                                    L"raise",
+                                                    L"record",
+                                                    L"repeat",
+                                                    L"resourcestring",
+                                                    L"set",
+                                                    L"shl",
+                                                    L"shr",
+                                                    L"string",
+                                                    L"then",
+                                                    L"threadvar",
+                                                    L"to",
+                                                    L"try",
+                                                    L"type",
+                                                    L"unit",
+                                                    L"until",
+                                                    L"uses",
+                                                    L"var",
+                                                    L"while",
+                                                    L"with",
+                                                    L"xor"};
   // JScript: keywords, future reserved words and the literals, with case.
   static const std::vector<const wchar_t*> code1 = {
-      L"break", L"case", L"catch", L"continue", L"debugger", L"default", L"delete", L"do", L"else", L"finally",
-      L"for", L"function", L"if", L"in", L"instanceof", L"new", L"return", L"switch", L"this", L"throw", L"try",
-      L"typeof", L"var", L"void", L"while", L"with", L"abstract", L"boolean", L"byte", L"char", L"class",
-      L"const", L"double", L"enum", L"export", L"extends", L"final", L"float", L"goto", L"implements",
-      L"import", L"int", L"interface", L"long", L"native", L"package", L"private", L"protected", L"public",
-      L"short", L"static", L"super", L"synchronized", L"throws", L"transient", L"volatile", L"null", L"true",
-      L"false"};
+      L"break",  L"case",    L"catch",     L"continue", L"debugger",     L"default", L"delete",     L"do",
+      L"else",   L"finally", L"for",       L"function", L"if",           L"in",      L"instanceof", L"new",
+      L"return", L"switch",  L"this",      L"throw",    L"try",          L"typeof",  L"var",        L"void",
+      L"while",  L"with",    L"abstract",  L"boolean",  L"byte",         L"char",    L"class",      L"const",
+      L"double", L"enum",    L"export",    L"extends",  L"final",        L"float",   L"goto",       L"implements",
+      L"import", L"int",     L"interface", L"long",     L"native",       L"package", L"private",    L"protected",
+      L"public", L"short",   L"static",    L"super",    L"synchronized", L"throws",  L"transient",  L"volatile",
+      L"null",   L"true",    L"false"};
   // VBScript: reserved words, in any case.
   static const std::vector<const wchar_t*> code2 = {
-      L"And", L"As", L"Boolean", L"ByRef", L"Byte", L"ByVal", L"Call", L"Case", L"Class", L"Const",
-      L"Currency", L"Debug", L"Dim", L"Do", L"Double", L"Each", L"Else", L"ElseIf", L"Empty", L"End",
-      L"EndIf", L"Enum", L"Eqv", L"Event", L"Exit", L"False", L"For", L"Function", L"Get", L"GoTo", L"If",
-      L"Imp", L"Implements", L"In", L"Integer", L"Is", L"Let", L"Like", L"Long", L"Loop", L"LSet", L"Me",
-      L"Mod", L"New", L"Next", L"Not", L"Nothing", L"Null", L"On", L"Option", L"Optional", L"Or",
-      L"ParamArray", L"Preserve", L"Private", L"Public", L"RaiseEvent", L"ReDim", L"Rem", L"Resume", L"RSet",
-      L"Select", L"Set", L"Shared", L"Single", L"Static", L"Stop", L"Sub", L"Then", L"To", L"True", L"Type",
-      L"TypeOf", L"Until", L"Variant", L"Wend", L"While", L"With", L"Xor"};
+      L"And",      L"As",       L"Boolean",    L"ByRef", L"Byte",   L"ByVal",      L"Call", L"Case",       L"Class",
+      L"Const",    L"Currency", L"Debug",      L"Dim",   L"Do",     L"Double",     L"Each", L"Else",       L"ElseIf",
+      L"Empty",    L"End",      L"EndIf",      L"Enum",  L"Eqv",    L"Event",      L"Exit", L"False",      L"For",
+      L"Function", L"Get",      L"GoTo",       L"If",    L"Imp",    L"Implements", L"In",   L"Integer",    L"Is",
+      L"Let",      L"Like",     L"Long",       L"Loop",  L"LSet",   L"Me",         L"Mod",  L"New",        L"Next",
+      L"Not",      L"Nothing",  L"Null",       L"On",    L"Option", L"Optional",   L"Or",   L"ParamArray", L"Preserve",
+      L"Private",  L"Public",   L"RaiseEvent", L"ReDim", L"Rem",    L"Resume",     L"RSet", L"Select",     L"Set",
+      L"Shared",   L"Single",   L"Static",     L"Stop",  L"Sub",    L"Then",       L"To",   L"True",       L"Type",
+      L"TypeOf",   L"Until",    L"Variant",    L"Wend",  L"While",  L"With",       L"Xor"};
   static const std::vector<const wchar_t*> none;
   return language == 0 ? code0 : language == 1 ? code1 : language == 2 ? code2 : none;
 }

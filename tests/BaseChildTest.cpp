@@ -262,10 +262,10 @@ TEST_F(BaseChild, DestructionTakesTheChildWindowsFirstThenTheFormsThenTellsTheCo
   ASSERT_TRUE(inner.HandleAllocated());
 
   f.DestroyHandle();
-  EXPECT_EQ((std::vector<std::string>{"inner window gone, form window there", "outer window gone, form window there",
-                                      "second window gone, form window there",
-                                      "form window gone, container told 1 times"}),
-            events);
+  EXPECT_EQ(
+      (std::vector<std::string>{"inner window gone, form window there", "outer window gone, form window there",
+                                "second window gone, form window there", "form window gone, container told 1 times"}),
+      events);
   EXPECT_EQ((std::vector<HWND>{first, nullptr}), ClientWindows());
   EXPECT_FALSE(f.HandleAllocated());
   EXPECT_FALSE(IsWindow(first));
@@ -298,9 +298,9 @@ TEST_F(BaseChild, CtrlAltLetterGoesToTheHostAndIsSwallowedOtherKeysReachTheContr
   button.OnKeyDown = [&](Component&, WORD& key, ShiftState) { reached.push_back(key); };
   f.Handle();
   const KeyCase cases[] = {
-      {"Ctrl+Alt+A", 'A', true, true, false, true},   {"Ctrl+Alt+Shift+Z", 'Z', true, true, true, true},
-      {"Ctrl+Alt+1", '1', true, true, false, false},  {"Ctrl+A", 'A', true, false, false, false},
-      {"Alt+A", 'A', false, true, false, false},      {"A alone", 'A', false, false, false, false},
+      {"Ctrl+Alt+A", 'A', true, true, false, true},     {"Ctrl+Alt+Shift+Z", 'Z', true, true, true, true},
+      {"Ctrl+Alt+1", '1', true, true, false, false},    {"Ctrl+A", 'A', true, false, false, false},
+      {"Alt+A", 'A', false, true, false, false},        {"A alone", 'A', false, false, false, false},
       {"Ctrl+Alt+F1", VK_F1, true, true, false, false},
   };
   for (const KeyCase& c : cases) {
@@ -353,7 +353,8 @@ TEST_F(BaseChild, HelpRequestsPassOnlyAsTheHostsFilterAllows) {
   button.SetParent(&f);
   button.SetHelpContext(4711);
   std::vector<DWORD> shown;
-  const auto previous = Application::SetHelpViewer([&](const std::string&, DWORD context) { shown.push_back(context); });
+  const auto previous =
+      Application::SetHelpViewer([&](const std::string&, DWORD context) { shown.push_back(context); });
   f.Handle();
   auto request = [&](DWORD id) {
     HELPINFO info{};

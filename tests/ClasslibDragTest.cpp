@@ -19,8 +19,8 @@ class Source : public StaticText {
  public:
   std::vector<std::string>* events = nullptr;
   void EndDrag(Control* target, int x, int y) override {
-    events->push_back("end " + (target ? target->Name() + " " + std::to_string(x) + "," + std::to_string(y)
-                                       : std::string("none")));
+    events->push_back(
+        "end " + (target ? target->Name() + " " + std::to_string(x) + "," + std::to_string(y) : std::string("none")));
   }
 };
 
@@ -114,12 +114,12 @@ TEST_F(Dragging, PressAndMoveStartsADragThatDropsOnAnAcceptingControl) {
   Mouse(WM_MOUSEMOVE, *refusing, 3, 4);
   Mouse(WM_MOUSEMOVE, *accepting, 25, 9);
   Mouse(WM_LBUTTONUP, *accepting, 30, 9);
-  EXPECT_EQ((std::vector<std::string>{"accepting enter 12,7 from source", "accepting move 20,8 from source",
-                                      "accepting leave 3,94 from source", "refusing enter 3,4 from source",
-                                      "refusing leave 25,-81 from source", "accepting enter 25,9 from source",
-                                      "accepting move 30,9 from source", "drop on accepting 30,9 from source",
-                                      "end accepting 30,9"}),
-            events);
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "accepting enter 12,7 from source", "accepting move 20,8 from source", "accepting leave 3,94 from source",
+          "refusing enter 3,4 from source", "refusing leave 25,-81 from source", "accepting enter 25,9 from source",
+          "accepting move 30,9 from source", "drop on accepting 30,9 from source", "end accepting 30,9"}),
+      events);
   EXPECT_FALSE(DragManager::Dragging());
   EXPECT_NE(source->Handle(), GetCapture());
   EXPECT_TRUE(caught.messages.empty());
@@ -129,9 +129,9 @@ TEST_F(Dragging, AReleaseOverARefusingControlOrNowhereDropsNothing) {
   Mouse(WM_LBUTTONDOWN, *source, 5, 5);
   Mouse(WM_MOUSEMOVE, *refusing, 10, 10);
   Mouse(WM_LBUTTONUP, *refusing, 10, 10);
-  EXPECT_EQ((std::vector<std::string>{"refusing enter 10,10 from source", "refusing leave 10,10 from source",
-                                      "end none"}),
-            events);
+  EXPECT_EQ(
+      (std::vector<std::string>{"refusing enter 10,10 from source", "refusing leave 10,10 from source", "end none"}),
+      events);
 
   // Over the form itself, which takes no drags.
   events.clear();
@@ -146,15 +146,13 @@ TEST_F(Dragging, EscapeOrTheRightButtonCancels) {
     events.clear();
     Mouse(WM_LBUTTONDOWN, *source, 5, 5);
     Mouse(WM_MOUSEMOVE, *accepting, 12, 7);
-    if (cancel == WM_KEYDOWN)
-      SendMessageA(source->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
-    else
-      Mouse(WM_RBUTTONDOWN, *accepting, 12, 7);
+    if (cancel == WM_KEYDOWN) SendMessageA(source->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    else Mouse(WM_RBUTTONDOWN, *accepting, 12, 7);
     EXPECT_FALSE(DragManager::Dragging());
     Mouse(WM_LBUTTONUP, *accepting, 12, 7);
-    EXPECT_EQ((std::vector<std::string>{"accepting enter 12,7 from source", "accepting leave 12,7 from source",
-                                        "end none"}),
-              events);
+    EXPECT_EQ(
+        (std::vector<std::string>{"accepting enter 12,7 from source", "accepting leave 12,7 from source", "end none"}),
+        events);
   }
 }
 

@@ -135,9 +135,9 @@ TEST(FormResource, EventsAreBoundToTheFormsHandlers) {
   field.DragDrop(field, 1, 1);
   // The run action is disabled by its resource: it does not run.
   EXPECT_FALSE(f.Find<Action>("RunAction").Execute());
-  EXPECT_EQ((std::vector<std::string>{"delete DeleteAction", "plain Plain1", "key TestDerived", "over Field",
-                                      "drop Field"}),
-            f.calls);
+  EXPECT_EQ(
+      (std::vector<std::string>{"delete DeleteAction", "plain Plain1", "key TestDerived", "over Field", "drop Field"}),
+      f.calls);
 }
 
 TEST(FormResource, TheTypedFinderRefusesMissingComponentsAndOtherClasses) {
@@ -182,8 +182,7 @@ TEST(FormResource, FaultsAreReportedWithTheLine) {
       {"smallest number", "form F {\n  Left = -2147483648\n  Oops = 1\n}\n", "T(3): Unknown property Oops of F"},
       {"missing reference", "form F {\n  StaticText S {\n    PopupMenu = Nowhere\n  }\n}\n",
        "T(3): No component named Nowhere"},
-      {"reference of another class",
-       "form F {\n  StaticText S {\n    PopupMenu = S\n  }\n}\n",
+      {"reference of another class", "form F {\n  StaticText S {\n    PopupMenu = S\n  }\n}\n",
        "T(3): Component S is not of the class this property takes"},
       {"unterminated text", "form F {\n  Caption = \"abc\n}\n", "T(2): Unterminated text"},
       {"missing close", "form F {\n  Caption = \"abc\"\n", "T(2): Missing } at the end"},
@@ -217,8 +216,9 @@ TEST(FormResource, ValuesOfEveryKind) {
   Form root;
   HandlerTable handlers;
   FormReader(root, handlers, "T")
-      .Read("# comment\n\n  form F {\n  Caption = \"a \\\"b\\\" \\\\ c\"\n  Left = -7\n  Font.Style = [Bold, Italic]\n"
-            "  Font.Name = \"Arial\"\n  Color = \"#102030\"\n  KeyPreview = true\n}\n");
+      .Read(
+          "# comment\n\n  form F {\n  Caption = \"a \\\"b\\\" \\\\ c\"\n  Left = -7\n  Font.Style = [Bold, Italic]\n"
+          "  Font.Name = \"Arial\"\n  Color = \"#102030\"\n  KeyPreview = true\n}\n");
   EXPECT_EQ("F", root.Name());
   EXPECT_EQ("a \"b\" \\ c", root.Caption());
   EXPECT_EQ(-7, root.Left());

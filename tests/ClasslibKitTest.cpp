@@ -234,8 +234,8 @@ TEST(TextRules, FoldingTouchesOnlyTheAsciiLetters) {
   struct Case {
     char in, out;
   };
-  const Case cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'`', '`'}, {'{', '{'}, {'@', '@'}, {'[', '['},
-                        {'0', '0'}, {'\0', '\0'}, {'\xe4', '\xe4'}, {'\xff', '\xff'}, {'\xc4', '\xc4'}};
+  const Case cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'},   {'`', '`'},       {'{', '{'},       {'@', '@'},
+                        {'[', '['}, {'0', '0'}, {'\0', '\0'}, {'\xe4', '\xe4'}, {'\xff', '\xff'}, {'\xc4', '\xc4'}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.in)));
     EXPECT_EQ(c.out, FoldAscii(c.in));
@@ -254,8 +254,8 @@ TEST(TextRules, SameAsciiIgnoresOnlyTheCaseOfAsciiLetters) {
   };
   const Case cases[] = {
       {"", "", true},          {"Orders", "oRDERS", true}, {"Orders", "Order", false},
-      {"\xe4", "\xc4", false},  {"\xe4x", "\xe4X", true},   {"a", "\xc1", false},
-      {"[", "{", false},        {"@", "`", false},          {"a b", "A B", true},
+      {"\xe4", "\xc4", false}, {"\xe4x", "\xe4X", true},   {"a", "\xc1", false},
+      {"[", "{", false},       {"@", "`", false},          {"a b", "A B", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
@@ -288,7 +288,7 @@ TEST(TextRules, ErrorTextsLoseTheirTrailingBlanksControlsAndFullStops) {
     std::string in, out;
   };
   const Case cases[] = {
-      {"", ""},     {"...", ""},           {" . \r\n", ""},          {"Done.\r\n", "Done"},
+      {"", ""},       {"...", ""},        {" . \r\n", ""},         {"Done.\r\n", "Done"},
       {"a.b", "a.b"}, {" lead", " lead"}, {"caf\xe9.", "caf\xe9"}, {"x\x1f\x01", "x"},
   };
   for (const Case& c : cases) {
@@ -310,11 +310,20 @@ TEST(TextRules, HashColoursNeedSixHexDigits) {
     std::optional<COLORREF> rgb;
   };
   const Case cases[] = {
-      {"#102030", RGB(0x10, 0x20, 0x30)}, {"#abcdef", RGB(0xAB, 0xCD, 0xEF)}, {"#ABCDEF", RGB(0xAB, 0xCD, 0xEF)},
-      {"#000000", RGB(0, 0, 0)},          {"#ffffff", RGB(255, 255, 255)},    {"#12345", std::nullopt},
-      {"#1234567", std::nullopt},         {"#GGGGGG", std::nullopt},          {"1020304", std::nullopt},
-      {"", std::nullopt},                 {"#", std::nullopt},                {"#10 030", std::nullopt},
-      {"#10203\xe9", std::nullopt},       {"#-10203", std::nullopt},
+      {"#102030", RGB(0x10, 0x20, 0x30)},
+      {"#abcdef", RGB(0xAB, 0xCD, 0xEF)},
+      {"#ABCDEF", RGB(0xAB, 0xCD, 0xEF)},
+      {"#000000", RGB(0, 0, 0)},
+      {"#ffffff", RGB(255, 255, 255)},
+      {"#12345", std::nullopt},
+      {"#1234567", std::nullopt},
+      {"#GGGGGG", std::nullopt},
+      {"1020304", std::nullopt},
+      {"", std::nullopt},
+      {"#", std::nullopt},
+      {"#10 030", std::nullopt},
+      {"#10203\xe9", std::nullopt},
+      {"#-10203", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

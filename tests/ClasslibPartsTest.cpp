@@ -69,11 +69,10 @@ TEST(ImageList, PicturesFromTheirTextResourceAreDrawnWithTheirTransparency) {
     COLORREF expected;
   };
   const Case cases[] = {
-      {0, {8, 8}, RGB(255, 0, 0)},   // the red dot's middle
-      {0, {0, 0}, RGB(0, 0, 255)},   // transparent corner: the ground shows
-      {1, {0, 0}, RGB(0, 0, 0)},     // the cross's corner
-      {1, {8, 0}, RGB(0, 0, 255)},
-      {2, {15, 15}, RGB(0, 160, 0)},
+      {0, {8, 8}, RGB(255, 0, 0)},  // the red dot's middle
+      {0, {0, 0}, RGB(0, 0, 255)},  // transparent corner: the ground shows
+      {1, {0, 0}, RGB(0, 0, 0)},    // the cross's corner
+      {1, {8, 0}, RGB(0, 0, 255)}, {2, {15, 15}, RGB(0, 160, 0)},
   };
   for (const Case& c : cases) {
     Canvas canvas;
@@ -159,13 +158,10 @@ TEST_F(WindowedParts, TheProgressBarShowsItsPositionAsAPercentage) {
     std::string text;
   };
   const Case cases[] = {
-      {0, 100, 0, 0, "0%"},
-      {0, 5, 2, 2, "40%"},
-      {0, 3, 3, 3, "100%"},
-      {0, 0, 0, 0, "0%"},           // an empty run
-      {0, 10, 11, 10, "100%"},      // past the end: held at the end
-      {0, 10, -1, 0, "0%"},
-      {INT_MIN, INT_MAX, 0, 0, "50%"},  // no overflow over the widest range
+      {0, 100, 0, 0, "0%"},    {0, 5, 2, 2, "40%"},
+      {0, 3, 3, 3, "100%"},    {0, 0, 0, 0, "0%"},               // an empty run
+      {0, 10, 11, 10, "100%"},                                   // past the end: held at the end
+      {0, 10, -1, 0, "0%"},    {INT_MIN, INT_MAX, 0, 0, "50%"},  // no overflow over the widest range
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

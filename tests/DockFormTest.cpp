@@ -2,7 +2,6 @@
 // window.
 #include "tests/support/PlugInFixture.h"
 
-
 #include <utility>
 
 #include "classlib/Exceptions.h"
@@ -31,7 +30,8 @@ std::wstring Text(const Bstr& text) { return text.Wide(); }
 HWND doomed = nullptr;
 LRESULT CALLBACK DestroyDoomedWhenLookedAt(int code, WPARAM wParam, LPARAM lParam) {
   const MSG* msg = reinterpret_cast<const MSG*>(lParam);
-  if (code == HC_ACTION && wParam == PM_NOREMOVE && doomed && msg->hwnd == doomed) DestroyWindow(std::exchange(doomed, nullptr));
+  if (code == HC_ACTION && wParam == PM_NOREMOVE && doomed && msg->hwnd == doomed)
+    DestroyWindow(std::exchange(doomed, nullptr));
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
@@ -93,7 +93,7 @@ TEST_F(DockFormTest, VisibleTakesTheLowSixteenBits) {
     LONG given;
     VARIANT_BOOL answered;
   };
-  const Case cases[] = {{-1, VARIANT_TRUE}, {1, VARIANT_TRUE}, {0x10000, VARIANT_FALSE},
+  const Case cases[] = {{-1, VARIANT_TRUE},     {1, VARIANT_TRUE},  {0x10000, VARIANT_FALSE},
                         {0xFFFF, VARIANT_TRUE}, {0, VARIANT_FALSE}, {0x12340001, VARIANT_TRUE}};
   for (const Case& c : cases) {
     EXPECT_EQ(S_OK, form->SetVisible(c.given));

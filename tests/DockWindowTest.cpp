@@ -324,11 +324,12 @@ void DockWindowTest::UnloadAndExpectNothingLeft(bool hostFreesTheWindow) {
     ASSERT_TRUE(FindWindowA("Zentrel.MenuCommands", nullptr)) << "the menus' command window was made";
     const auto module = reinterpret_cast<const BYTE*>(GetModuleHandleA("zentrel.dll"));
     ASSERT_TRUE(module);
-    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-        module + reinterpret_cast<const IMAGE_DOS_HEADER*>(module)->e_lfanew);
+    const auto* headers =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(module + reinterpret_cast<const IMAGE_DOS_HEADER*>(module)->e_lfanew);
     const auto end = module + headers->OptionalHeader.SizeOfImage;
     char listClass[64] = {};
-    for (HWND child = GetWindow(Attach(nullptr), GW_CHILD); child && !listClass[0]; child = GetWindow(child, GW_HWNDNEXT))
+    for (HWND child = GetWindow(Attach(nullptr), GW_CHILD); child && !listClass[0];
+         child = GetWindow(child, GW_HWNDNEXT))
       GetClassNameA(child, listClass, sizeof listClass);
     ASSERT_EQ(0, std::string(listClass).rfind("Zentrel.", 0)) << listClass;
 
@@ -362,6 +363,4 @@ void DockWindowTest::UnloadAndExpectNothingLeft(bool hostFreesTheWindow) {
 TEST_F(DockWindowTest, UnloadingLeavesNoWindowOrWindowClassOfTheLibrary) { UnloadAndExpectNothingLeft(true); }
 
 // Such a window lives on with the plug-in object it holds, until the library goes.
-TEST_F(DockWindowTest, UnloadingTakesTheWindowsOfAWindowTheHostNeverFreed) {
-  UnloadAndExpectNothingLeft(false);
-}
+TEST_F(DockWindowTest, UnloadingTakesTheWindowsOfAWindowTheHostNeverFreed) { UnloadAndExpectNothingLeft(false); }

@@ -57,7 +57,7 @@ class DragDropTest : public HostedWindowTest {
 
 struct AppendCase {
   std::initializer_list<const char*> node;
-  int ontoRow;  // the run-list row it is dropped on; -1 below the last row
+  int ontoRow;        // the run-list row it is dropped on; -1 below the last row
   const char* order;  // the run list afterwards
 };
 
@@ -173,8 +173,7 @@ struct MoveCase {
 TEST_F(DragDropTest, ARowDroppedOnAnotherMovesToJustBeforeIt) {
   const MoveCase cases[] = {
       {0, -1, "ABCD"},  // below the last row: nothing moves
-      {2, 0, "CABD"}, {0, 2, "BACD"}, {0, 1, "ABCD"}, {0, 3, "BCAD"},
-      {3, 0, "DABC"}, {1, 1, "ABCD"},  // onto itself
+      {2, 0, "CABD"},  {0, 2, "BACD"}, {0, 1, "ABCD"}, {0, 3, "BCAD"}, {3, 0, "DABC"}, {1, 1, "ABCD"},  // onto itself
   };
   bool first = true;
   for (const MoveCase& c : cases) {
@@ -220,24 +219,23 @@ TEST_F(DragDropTest, EachTargetAcceptsOnlyTheDragsItTakes) {
   LoadRunList({{"Orders", "A"}, {"Orders", "B"}});
   form->AddResult(TfrmZentrel::ItemOf(*form->dxTreeList1->Items(0)));
   const HoverCase cases[] = {
-      {"routine over the run list", true, 0, true},
-      {"run-list row over the run list", false, 0, true},
-      {"routine over the start field", true, 1, true},
-      {"routine over the end field", true, 2, true},
-      {"run-list row over the start field", false, 1, false},
-      {"run-list row over the end field", false, 2, false},
-      {"routine over the results list", true, 3, false},
-      {"run-list row over the results list", false, 3, false},
+      {"routine over the run list", true, 0, true},           {"run-list row over the run list", false, 0, true},
+      {"routine over the start field", true, 1, true},        {"routine over the end field", true, 2, true},
+      {"run-list row over the start field", false, 1, false}, {"run-list row over the end field", false, 2, false},
+      {"routine over the results list", true, 3, false},      {"run-list row over the results list", false, 3, false},
       {"run-list row over the unit tree", false, 4, false},
   };
   const HCURSOR refused = LoadCursor(nullptr, IDC_NO);
   for (const HoverCase& c : cases) {
     SCOPED_TRACE(c.what);
     const HWND from = c.fromTree ? Tree() : RunList();
-    const POINT start = c.fromTree ? TreeItemPoint(Tree(), FindTreeItem(Tree(), {"Orders", "Login"})) : CellPoint(RunList(), 1, 0);
+    const POINT start =
+        c.fromTree ? TreeItemPoint(Tree(), FindTreeItem(Tree(), {"Orders", "Login"})) : CellPoint(RunList(), 1, 0);
     const HWND targets[] = {RunList(), form->StaticText1->Handle(), form->StaticText2->Handle(), Results(), Tree()};
     const HWND to = targets[c.target];
-    const POINT at = c.target == 0 ? CellPoint(RunList(), 0, 0) : c.target == 3 ? CellPoint(Results(), 0, 0) : ClientMiddle(to);
+    const POINT at = c.target == 0   ? CellPoint(RunList(), 0, 0)
+                     : c.target == 3 ? CellPoint(Results(), 0, 0)
+                                     : ClientMiddle(to);
     SendMouse(from, WM_LBUTTONDOWN, start, MK_LBUTTON);
     SendMouse(from, WM_MOUSEMOVE, POINT{start.x + 12, start.y + 3}, MK_LBUTTON);
     SendMouse(from, WM_MOUSEMOVE, Map(to, from, at), MK_LBUTTON);

@@ -74,8 +74,8 @@ void HandleWaitingMessages() {
 std::string Section(const std::string& file, const char* section) {
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());  // no cached copy
   std::vector<char> buffer(32768);
-  const DWORD length = GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                 file.c_str());
+  const DWORD length =
+      GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()), file.c_str());
   std::string joined;
   for (const char* entry = buffer.data(); entry < buffer.data() + length && *entry; entry += std::strlen(entry) + 1) {
     joined += (joined.empty() ? "" : " ") + std::string(entry);
@@ -106,7 +106,8 @@ class Folder {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     static int serial = 0;
-    path_ = std::string(temp) + "zentrel-road-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+    path_ =
+        std::string(temp) + "zentrel-road-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
     CreateDirectoryA(path_.c_str(), nullptr);
   }
   ~Folder() {
@@ -130,8 +131,8 @@ class Folder {
 
 struct Syntax {
   int language;
-  std::vector<std::wstring> fixtures;  // Setup, TearDown: log nothing
-  std::vector<std::wstring> shop;      // Browse logs nothing, Pay one warning, Refund an error and a warning
+  std::vector<std::wstring> fixtures;   // Setup, TearDown: log nothing
+  std::vector<std::wstring> shop;       // Browse logs nothing, Pay one warning, Refund an error and a warning
   std::vector<std::string> payWrapper;  // the wrapper of Pay (Count 2) between Setup and TearDown
 };
 
@@ -326,8 +327,9 @@ TEST_P(Road, OpenRunCloseReopen) {
     // and skipped.
     std::vector<std::string> calls;
     for (const testhost::JournalEntry& entry : host.Journal()) {
-      for (const char* prefix : {"IPTUnits.Add", "IPTUnits.ItemByName", "IPTUnits.Remove", "IPTRunner.", "IPTLogTable.Locate",
-                                 "IPTLogTable.Edit", "IPTLogTable.Post", "IPTLogField.", "IPTManager.ShowPanel"}) {
+      for (const char* prefix :
+           {"IPTUnits.Add", "IPTUnits.ItemByName", "IPTUnits.Remove", "IPTRunner.", "IPTLogTable.Locate",
+            "IPTLogTable.Edit", "IPTLogTable.Post", "IPTLogField.", "IPTManager.ShowPanel"}) {
         if (entry.operation.rfind(prefix, 0) == 0) calls.push_back(entry.Text());
       }
     }
@@ -338,11 +340,12 @@ TEST_P(Road, OpenRunCloseReopen) {
         expected.push_back("IPTUnits.ItemByName(Legacy)");
         continue;
       }
-      expected.insert(expected.end(),
-                      {"IPTUnits.ItemByName(Shop)", "IPTRunner.Run(Unit1, Zentrel5253)",
-                       "IPTLogField.GetValue(CurrentTest.IDTest)", "IPTLogTable.Locate(Tests, N, I4:" + std::to_string(id) + ")",
-                       "IPTLogTable.Edit(Tests)", "IPTLogField.SetValue(Tests.MainProcedure, BSTR:" + std::string(routine) + ")",
-                       "IPTLogTable.Post(Tests)", "IPTManager.ShowPanel(Zentrel)"});
+      expected.insert(
+          expected.end(),
+          {"IPTUnits.ItemByName(Shop)", "IPTRunner.Run(Unit1, Zentrel5253)", "IPTLogField.GetValue(CurrentTest.IDTest)",
+           "IPTLogTable.Locate(Tests, N, I4:" + std::to_string(id) + ")", "IPTLogTable.Edit(Tests)",
+           "IPTLogField.SetValue(Tests.MainProcedure, BSTR:" + std::string(routine) + ")", "IPTLogTable.Post(Tests)",
+           "IPTManager.ShowPanel(Zentrel)"});
     }
     expected.push_back("IPTUnits.Remove(Unit1)");
     EXPECT_EQ(expected, calls);

@@ -22,7 +22,8 @@ TEST_F(PlugInTest, StartRegistersSixSinksInOrderAndDocksTheObject) {
   const ComPtr<IUnknown> manager(host->Manager().Get());
   EXPECT_EQ(-1, dll.Init(manager.Get()));
 
-  EXPECT_EQ(Concat({{"IPTManager.Position73"}, SinkCalls("RegisterSink"),
+  EXPECT_EQ(Concat({{"IPTManager.Position73"},
+                    SinkCalls("RegisterSink"),
                     {"IPTManager.ServiceByName(Panels)", "IPTPanels.AddDockForm"}}),
             host->Calls());
   const auto forms = host->DockForms();
@@ -66,7 +67,8 @@ TEST_F(PlugInTest, FailedStartAnswersZeroAndKeepsWhatWasDone) {
       {"no panel service", "IPTManager.ServiceByName", 1, 8, 6},
       {"dock form refused", "IPTPanels.AddDockForm", 1, 9, 6},
   };
-  const std::vector<std::string> all = Concat({{"IPTManager.Position73"}, SinkCalls("RegisterSink"),
+  const std::vector<std::string> all = Concat({{"IPTManager.Position73"},
+                                               SinkCalls("RegisterSink"),
                                                {"IPTManager.ServiceByName(Panels)", "IPTPanels.AddDockForm"}});
   for (const FailedStartCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,7 +125,7 @@ struct FailedFinishCase {
   const char* name;
   const char* failing;
   int n;
-  size_t calls;          // journal entries, the failing one included
+  size_t calls;  // journal entries, the failing one included
   size_t sinksLeft;
   size_t dockFormsLeft;
 };

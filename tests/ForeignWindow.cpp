@@ -13,7 +13,8 @@ using namespace classlib;
 
 int main(int argc, char** argv) {
   if (argc != 7) return 2;
-  const int left = std::atoi(argv[1]), top = std::atoi(argv[2]), width = std::atoi(argv[3]), height = std::atoi(argv[4]);
+  const int left = std::atoi(argv[1]), top = std::atoi(argv[2]), width = std::atoi(argv[3]),
+            height = std::atoi(argv[4]);
   HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[5]);
   HANDLE quit = OpenEventA(SYNCHRONIZE, FALSE, argv[6]);
   if (!ready || !quit) return 3;

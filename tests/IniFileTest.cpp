@@ -26,10 +26,14 @@ const Form kUnicodeForms[] = {Form::Utf8, Form::Utf16Le, Form::Utf16Be};
 
 const char* FormName(Form form) {
   switch (form) {
-    case Form::Ansi: return "8-bit";
-    case Form::Utf8: return "UTF-8";
-    case Form::Utf16Le: return "UTF-16 LE";
-    case Form::Utf16Be: return "UTF-16 BE";
+    case Form::Ansi:
+      return "8-bit";
+    case Form::Utf8:
+      return "UTF-8";
+    case Form::Utf16Le:
+      return "UTF-16 LE";
+    case Form::Utf16Be:
+      return "UTF-16 BE";
   }
   return "?";
 }
@@ -111,8 +115,7 @@ class RemoveFolderAtEnd : public testing::Environment {
  public:
   void TearDown() override { RemoveTree(Folder()); }
 };
-const testing::Environment* const kRemoveFolder =
-    testing::AddGlobalTestEnvironment(new RemoveFolderAtEnd);
+const testing::Environment* const kRemoveFolder = testing::AddGlobalTestEnvironment(new RemoveFolderAtEnd);
 
 // Every file gets a name of its own: the system keeps files it has read and must not answer
 // from what it kept.
@@ -131,8 +134,7 @@ void PutBytes(const std::string& path, const std::string& bytes) {
 
 std::string GetBytes(const std::string& path) {
   std::string bytes;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return "<no file>";
   char chunk[65536];
   DWORD got = 0;
@@ -141,9 +143,7 @@ std::string GetBytes(const std::string& path) {
   return bytes;
 }
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
@@ -192,23 +192,21 @@ std::string Lower(std::string s) {
 std::string OsString(const std::string& path, const std::string& section, const std::string& key,
                      const std::string& def) {
   char buffer[kBuffer];
-  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buffer,
-                                           kBuffer, path.c_str());
+  const DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buffer, kBuffer, path.c_str());
   return std::string(buffer, n);
 }
 
 // A section holds keys when the system's list of its key names starts with a name.
 bool OsSectionExists(const std::string& path, const std::string& section) {
   std::vector<char> buffer(1 << 16);
-  GetPrivateProfileStringA(section.c_str(), nullptr, "", buffer.data(),
-                           static_cast<DWORD>(buffer.size()), path.c_str());
+  GetPrivateProfileStringA(section.c_str(), nullptr, "", buffer.data(), static_cast<DWORD>(buffer.size()),
+                           path.c_str());
   return buffer[0] != '\0';
 }
 
 bool OsHasSectionNamed(const std::string& path, const std::string& section) {
   std::vector<char> buffer(1 << 16);
-  const DWORD n = GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                 path.c_str());
+  const DWORD n = GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
   for (const char* name = buffer.data(); name < buffer.data() + n && *name; name += strlen(name) + 1) {
     if (Upper(name) == Upper(section)) return true;
   }
@@ -230,13 +228,12 @@ struct Answers {
 };
 
 template <class ReadString, class SectionExists>
-Answers Ask(const std::vector<Query>& queries, const std::vector<std::string>& defaults,
-            ReadString readString, SectionExists sectionExists) {
+Answers Ask(const std::vector<Query>& queries, const std::vector<std::string>& defaults, ReadString readString,
+            SectionExists sectionExists) {
   Answers answers;
   for (const Query& q : queries) {
     for (const std::string& def : defaults) {
-      answers.labels.push_back("[" + Printable(q.section) + "] " + Printable(q.key) + " default " +
-                               Printable(def));
+      answers.labels.push_back("[" + Printable(q.section) + "] " + Printable(q.key) + " default " + Printable(def));
       answers.values.push_back(readString(q.section, q.key, def));
     }
   }
@@ -266,27 +263,24 @@ Answers OurAnswers(IniFile& ini, const std::vector<Query>& queries,
       [&](const std::string& s) { return ini.SectionExists(s); });
 }
 
-std::vector<std::string> Compare(const Answers& expected, const Answers& actual,
-                                 const char* expectedName = "system", const char* actualName = "ours") {
+std::vector<std::string> Compare(const Answers& expected, const Answers& actual, const char* expectedName = "system",
+                                 const char* actualName = "ours") {
   std::vector<std::string> differences;
   for (size_t i = 0; i < expected.values.size(); ++i) {
     if (expected.values[i] != actual.values[i]) {
-      differences.push_back(expected.labels[i] + ": " + expectedName + " '" +
-                            Printable(expected.values[i]) + "', " + actualName + " '" +
-                            Printable(actual.values[i]) + "'");
+      differences.push_back(expected.labels[i] + ": " + expectedName + " '" + Printable(expected.values[i]) + "', " +
+                            actualName + " '" + Printable(actual.values[i]) + "'");
     }
   }
   return differences;
 }
 
-std::vector<std::string> Differences(const std::string& path, IniFile& ours,
-                                     const std::vector<Query>& queries,
+std::vector<std::string> Differences(const std::string& path, IniFile& ours, const std::vector<Query>& queries,
                                      const std::vector<std::string>& defaults = kOneDefault) {
   return Compare(SystemAnswers(path, queries, defaults), OurAnswers(ours, queries, defaults));
 }
 
-std::vector<std::string> DifferencesOnBytes(const std::string& bytes,
-                                            const std::vector<Query>& queries,
+std::vector<std::string> DifferencesOnBytes(const std::string& bytes, const std::vector<Query>& queries,
                                             const std::vector<std::string>& defaults = kOneDefault) {
   const std::string path = FreshName();
   PutBytes(path, bytes);
@@ -301,8 +295,7 @@ std::string Join(const std::vector<std::string>& lines) {
 }
 
 // Each name as given, in other letter case and with blanks around; every section with every key.
-std::vector<Query> Crossed(const std::vector<std::string>& sections,
-                           const std::vector<std::string>& keys) {
+std::vector<Query> Crossed(const std::vector<std::string>& sections, const std::vector<std::string>& keys) {
   auto variants = [](const std::vector<std::string>& names) {
     std::vector<std::string> all;
     for (const std::string& n : names) {
@@ -356,7 +349,8 @@ std::vector<HandCase> HandCases() {
        "bare\r\n",
        {"C", "OnlyComments"},
        {"noequals", ";comment", "#hash", "real", ";a", "bare"}},
-      {"line ends", "[CR]\rk=cr\r[LF]\nk=lf\n[CRLF]\r\nk=crlf\r\n\n\r[LFCR]\n\rk=lfcr\n\r",
+      {"line ends",
+       "[CR]\rk=cr\r[LF]\nk=lf\n[CRLF]\r\nk=crlf\r\n\n\r[LFCR]\n\rk=lfcr\n\r",
        {"CR", "LF", "CRLF", "LFCR"},
        {"k"}},
       {"no final line end", "[S]\r\nk=v", {"S"}, {"k"}},
@@ -371,13 +365,13 @@ std::vector<HandCase> HandCases() {
        {"N", "a", "a "},
        {"k", "n", "n ", "v", "", "w", "q"}},
       {"control-Z and tabs", "[Z]\r\n\tk\t=\tv\t\r\nz=\x1az\x1a\r\n\x1a", {"Z"}, {"k", "z"}},
-      {"bytes of the upper half", "[\xc9t\xe9]\r\n\xe9=lower\r\n\xc9=upper\r\n\xa0k\xa0=\xa0v\xa0\r\n",
+      {"bytes of the upper half",
+       "[\xc9t\xe9]\r\n\xe9=lower\r\n\xc9=upper\r\n\xa0k\xa0=\xa0v\xa0\r\n",
        {"\xc9t\xe9", "\xe9t\xe9", "\xc9T\xc9"},
        {"\xe9", "\xc9", "\xa0k\xa0", "k"}},
       {"long values",
-       "[L]\r\nlong=" + Long(3000) + "\r\nq=\"" + Long(3000) + "\"\r\nq2046=\"" + Long(2046) +
-           "\"\r\nq2047=\"" + Long(2047) + "\"\r\nexact=" + Long(2047) + "\r\nline=" + Long(100000) +
-           "\r\nafter=1\r\n",
+       "[L]\r\nlong=" + Long(3000) + "\r\nq=\"" + Long(3000) + "\"\r\nq2046=\"" + Long(2046) + "\"\r\nq2047=\"" +
+           Long(2047) + "\"\r\nexact=" + Long(2047) + "\r\nline=" + Long(100000) + "\r\nafter=1\r\n",
        {"L"},
        {"long", "q", "q2046", "q2047", "exact", "line", "after"}},
       {"empty file", "", {"S"}, {"k"}},
@@ -400,7 +394,9 @@ TEST(IniFileRead, HandMadeFilesAnswerAsTheSystemDoes) {
 TEST(IniFileRead, UnicodeFilesAnswerAsTheSystemDoes) {
   const std::wstring outside =
       L"[S]\r\nlatin=\u0100b\u0101\r\ncjk=\u4E2D\u6587\r\npair=a\xD834\xDD1E b\r\nlone=\xD800x\r\n"
-      L"quoted=\"\u4E2D\"\r\nlong=" + std::wstring(3000, L'\u4E2D') + L"\r\n"
+      L"quoted=\"\u4E2D\"\r\nlong=" +
+      std::wstring(3000, L'\u4E2D') +
+      L"\r\n"
       L"[\u0100]\r\nx=in A macron\r\n[A]\r\nx=in A\r\n\u0100=key A macron\r\n[\xC9]\r\n\xE9=1\r\n";
   const std::vector<std::string> sections = {"S", "A", "\xc9", "\xe9", "?"};
   const std::vector<std::string> keys = {"latin", "cjk", "pair", "lone", "quoted", "long", "x", "A", "?", "\xe9"};
@@ -408,14 +404,17 @@ TEST(IniFileRead, UnicodeFilesAnswerAsTheSystemDoes) {
     std::string name, bytes;
   };
   std::vector<Case> cases;
-  for (const Form form : kUnicodeForms) cases.push_back({std::string(FormName(form)) + " outside the code page", Encoded(outside, form)});
-  cases.push_back({"UTF-8 with bytes that are no UTF-8",
-                   "\xEF\xBB\xBF[S]\r\nk=v\xC3\xA9\xE9z\xE4\xB8\r\nbad\xFF=1\r\nx=\xC0\xAF\xED\xA0\x80\r\n[\xC3\xA9]\r\nx=2\r\n"
-                   "[\xE9]\r\ny=3\r\nlatin=\xE4\xB8"});
+  for (const Form form : kUnicodeForms)
+    cases.push_back({std::string(FormName(form)) + " outside the code page", Encoded(outside, form)});
+  cases.push_back(
+      {"UTF-8 with bytes that are no UTF-8",
+       "\xEF\xBB\xBF[S]\r\nk=v\xC3\xA9\xE9z\xE4\xB8\r\nbad\xFF=1\r\nx=\xC0\xAF\xED\xA0\x80\r\n[\xC3\xA9]\r\nx=2\r\n"
+       "[\xE9]\r\ny=3\r\nlatin=\xE4\xB8"});
   // The system reads a last half character from beyond its data, which differs from run to run:
   // no question is asked about it here (its own test is below).
   cases.push_back({"UTF-16 with half a character at the end", Encoded(L"[S]\r\nk=v\r\nz=w", Form::Utf16Le) + "x"});
-  cases.push_back({"UTF-16 BE with half a character at the end", Encoded(L"[S]\r\nlatin=v\r\nz=w", Form::Utf16Be) + "\x01"});
+  cases.push_back(
+      {"UTF-16 BE with half a character at the end", Encoded(L"[S]\r\nlatin=v\r\nz=w", Form::Utf16Be) + "\x01"});
   for (const char* mark : {"\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF", "\xFF\xFE[", "\xEF\xBB", "\xFF", "\xFE"}) {
     cases.push_back({"a mark " + Printable(mark), std::string(mark) + "[S]\r\nk=1\r\n"});
     cases.push_back({"only a mark " + Printable(mark), mark});
@@ -442,8 +441,7 @@ TEST(IniFileRead, HalfACharacterAtTheEndReadsAsNoCharacter) {
 
 TEST(IniFileRead, MissingFileAndMissingFolderAnswerAsTheSystemDoes) {
   const std::vector<Query> queries = Crossed({"S"}, {"k"});
-  for (const std::string& path :
-       {Folder() + "\\missing.ini", Folder() + "\\no such folder\\missing.ini", Folder()}) {
+  for (const std::string& path : {Folder() + "\\missing.ini", Folder() + "\\no such folder\\missing.ini", Folder()}) {
     SCOPED_TRACE(path);
     IniFile ours(path);
     EXPECT_EQ("", Join(Differences(path, ours, queries, kAllDefaults)));
@@ -465,26 +463,32 @@ TEST(IniFileRead, KeysAskedInAnyOrderAnswerAsTheSystemDoes) {
   for (int i = 0; i < 60; ++i) large += "key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
   large += "key7=again\r\n";
   const Case cases[] = {
-      {"in the order of the lines, then backwards", "[S]\r\na=1\r\nb=2\r\nc=3\r\n",
+      {"in the order of the lines, then backwards",
+       "[S]\r\na=1\r\nb=2\r\nc=3\r\n",
        {{"S", "a"}, {"S", "b"}, {"S", "c"}, {"S", "c"}, {"S", "b"}, {"S", "a"}}},
-      {"a name again further down: the first one counts", "[S]\r\nk=1\r\nx=2\r\nk=3\r\nK=4\r\n",
+      {"a name again further down: the first one counts",
+       "[S]\r\nk=1\r\nx=2\r\nk=3\r\nK=4\r\n",
        {{"S", "x"}, {"S", "k"}, {"S", "x"}, {"S", "K"}}},
-      {"names with the same first letter", "[S]\r\nab=1\r\nac=2\r\nad=3\r\nAb=4\r\n",
+      {"names with the same first letter",
+       "[S]\r\nab=1\r\nac=2\r\nad=3\r\nAb=4\r\n",
        {{"S", "ad"}, {"S", "ab"}, {"S", "ac"}, {"S", "AB"}}},
-      {"names that begin other names", "[S]\r\nProcX=1\r\nProc=2\r\nPro=3\r\nProc=4\r\n",
+      {"names that begin other names",
+       "[S]\r\nProcX=1\r\nProc=2\r\nPro=3\r\nProc=4\r\n",
        {{"S", "Proc"}, {"S", "Pro"}, {"S", "ProcX"}, {"S", "Proc"}}},
-      {"letter case and blanks", "[S]\r\n  Key = 1 \r\n\tkEY2\t=2\r\n\x1a k3=3\r\n",
+      {"letter case and blanks",
+       "[S]\r\n  Key = 1 \r\n\tkEY2\t=2\r\n\x1a k3=3\r\n",
        {{"S", "key2"}, {"S", "KEY"}, {"S", "k3"}, {"S", " key\t"}}},
-      {"missing keys between", "[S]\r\na=1\r\nb=2\r\n",
-       {{"S", "a"}, {"S", "zz"}, {"S", "b"}, {"S", "bb"}, {"S", "a"}}},
-      {"a line without equals, comments and the header's name", "[S]\r\n;k=0\r\nk\r\nk=1\r\nj=2\r\n[S]=5\r\n",
+      {"missing keys between", "[S]\r\na=1\r\nb=2\r\n", {{"S", "a"}, {"S", "zz"}, {"S", "b"}, {"S", "bb"}, {"S", "a"}}},
+      {"a line without equals, comments and the header's name",
+       "[S]\r\n;k=0\r\nk\r\nk=1\r\nj=2\r\n[S]=5\r\n",
        {{"S", "j"}, {"S", "k"}, {"S", ";k"}, {"S", "[S]"}, {"S", "k"}}},
       {"a key holding a line end", "[S]\r\na\r\nb=1\r\n", {{"S", "a\r\nb"}, {"S", "b"}, {"S", "a"}}},
       {"two sections in turn, and the part before the first",
        "t=0\r\n[A]\r\nk=1\r\nj=2\r\n[B]\r\nk=3\r\nj=4\r\n[a]\r\nz=5\r\n",
        {{"A", "j"}, {"B", "k"}, {"A", "k"}, {"B", "j"}, {"", "t"}, {"a", "z"}, {"A", "k"}}},
       {"lone CR and LF line ends", "[S]\rk=1\n\nj=2\r\rk=3", {{"S", "j"}, {"S", "k"}, {"S", "j"}}},
-      {"a section too large to search in its text", large,
+      {"a section too large to search in its text",
+       large,
        {{"Big", "key59"}, {"Big", "key7"}, {"Big", "key0"}, {"Big", "KEY30"}}},
   };
   for (const Form form : kForms) {
@@ -499,7 +503,8 @@ TEST(IniFileRead, TheCasesCallersRelyOn) {
   const std::string path = FreshName();
   PutBytes(path,
            "[Proc0]\r\nHexDollar=$10\r\nHexX=0x10\r\nNegative=-3\r\nLetters=abc\r\n"
-           "Long=" + Long(2100) + "\r\n[Empty]\r\n");
+           "Long=" +
+               Long(2100) + "\r\n[Empty]\r\n");
   IniFile ini(path);
   EXPECT_EQ(16, ini.ReadInteger("Proc0", "HexDollar", 7));
   EXPECT_EQ(16, ini.ReadInteger("proc0", "HEXX", 7));
@@ -519,14 +524,40 @@ TEST(IniFileRead, IntegerRules) {
     int32_t expected;  // the default is 77
   };
   const Case cases[] = {
-      {"0", 0}, {"42", 42}, {"-42", -42}, {"+42", 42}, {"007", 7}, {"-0", 0},
-      {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
-      {"2147483648", 77}, {"-2147483649", 77}, {"99999999999", 77},
-      {"$10", 16}, {"0x10", 16}, {"0X1f", 31}, {"$ff", 255}, {"0xFFFFFFFF", -1},
-      {"$80000000", INT32_MIN}, {"0x000000010", 16}, {"0x100000000", 77}, {"$", 77}, {"0x", 77},
-      {"-$10", 77}, {"$1g", 77}, {"0x-1", 77},
-      {"", 77}, {"abc", 77}, {"12abc", 77}, {"1 2", 77}, {"-", 77}, {"+", 77}, {"1.5", 77},
-      {"  12  ", 12}, {"\"12\"", 12}, {"'-3'", -3},
+      {"0", 0},
+      {"42", 42},
+      {"-42", -42},
+      {"+42", 42},
+      {"007", 7},
+      {"-0", 0},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", 77},
+      {"-2147483649", 77},
+      {"99999999999", 77},
+      {"$10", 16},
+      {"0x10", 16},
+      {"0X1f", 31},
+      {"$ff", 255},
+      {"0xFFFFFFFF", -1},
+      {"$80000000", INT32_MIN},
+      {"0x000000010", 16},
+      {"0x100000000", 77},
+      {"$", 77},
+      {"0x", 77},
+      {"-$10", 77},
+      {"$1g", 77},
+      {"0x-1", 77},
+      {"", 77},
+      {"abc", 77},
+      {"12abc", 77},
+      {"1 2", 77},
+      {"-", 77},
+      {"+", 77},
+      {"1.5", 77},
+      {"  12  ", 12},
+      {"\"12\"", 12},
+      {"'-3'", -3},
   };
   std::string bytes = "[I]\r\n";
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -536,8 +567,7 @@ TEST(IniFileRead, IntegerRules) {
   PutBytes(path, bytes);
   IniFile ini(path);
   for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(cases[i].expected, ini.ReadInteger("I", "k" + std::to_string(i), 77))
-        << "'" << cases[i].text << "'";
+    EXPECT_EQ(cases[i].expected, ini.ReadInteger("I", "k" + std::to_string(i), 77)) << "'" << cases[i].text << "'";
   }
 }
 
@@ -597,9 +627,9 @@ class Generator {
     return Any(blanks);
   }
   std::string Value() {
-    static const std::vector<std::string> pieces = {
-        "v", "value", "a b", "\"", "'", "=", ";", "[", "]", "\xe9", "\xa0", "\x81", "12", "-7",
-        "$1F", "0x10", "\"q\"", "'s'", " "};
+    static const std::vector<std::string> pieces = {"v",   "value", "a b",   "\"",   "'",    "=",  ";",
+                                                    "[",   "]",     "\xe9",  "\xa0", "\x81", "12", "-7",
+                                                    "$1F", "0x10",  "\"q\"", "'s'",  " "};
     std::string v;
     if (Chance(3)) return std::string(static_cast<size_t>(Pick(2040, 2060)), 'L');
     const int n = Pick(0, 4);
@@ -616,8 +646,7 @@ class Generator {
       if (!withNamelessHeaders) {
         while (name.empty()) name = Any(sections_);
       }
-      line = Blanks() + "[" + Blanks() + Case(name) + Blanks() + "]" +
-             (Chance(10) ? " trailing]x" : "") + Blanks();
+      line = Blanks() + "[" + Blanks() + Case(name) + Blanks() + "]" + (Chance(10) ? " trailing]x" : "") + Blanks();
     } else if (kind < 70) {
       line = Blanks() + Case(Any(keys_)) + Blanks() + "=" + Blanks() + Value() + Blanks();
     } else if (kind < 76) {
@@ -709,11 +738,10 @@ TEST(IniFileWrite, WrittenFilesReadBackTheSameThroughTheSystem) {
     EXPECT_EQ(std::to_string(v), OsString(path, "Ints", key, ""));
     EXPECT_EQ(v, static_cast<int32_t>(GetPrivateProfileIntA("Ints", key.c_str(), 5, path.c_str())));
   }
-  EXPECT_EQ(
-      "[Zentrel]\r\nName=replaced\r\nListCount1=3\r\n[Proc0]\r\nUnit=Unit1\r\nProc=" + Long(2047) +
-          "\r\n[\xc9t\xe9]\r\n\xe9=\xe9\xa0\x81\r\n[Ints]\r\nv0=0\r\nv1=1\r\nv-1=-1\r\n"
-          "v100000000=100000000\r\nv-2147483648=-2147483648\r\nv2147483647=2147483647\r\n",
-      GetBytes(path));
+  EXPECT_EQ("[Zentrel]\r\nName=replaced\r\nListCount1=3\r\n[Proc0]\r\nUnit=Unit1\r\nProc=" + Long(2047) +
+                "\r\n[\xc9t\xe9]\r\n\xe9=\xe9\xa0\x81\r\n[Ints]\r\nv0=0\r\nv1=1\r\nv-1=-1\r\n"
+                "v100000000=100000000\r\nv-2147483648=-2147483648\r\nv2147483647=2147483647\r\n",
+            GetBytes(path));
 }
 
 // Puts `before` into a new file in that form, changes it through one object and saves it; gives
@@ -737,40 +765,39 @@ TEST(IniFileWrite, UntouchedLinesKeepTheirBytes) {
     std::string after;
   };
   const Case cases[] = {
-      {"new key after the section's last line, before its blank lines",
-       "; head\r\n[A]\r\n  x = 1 \r\n\r\n\r\n[B]\ny=2", [](IniFile& i) { i.WriteString("a", "z", "3"); },
-       "; head\r\n[A]\r\n  x = 1 \r\nz=3\r\n\r\n\r\n[B]\ny=2"},
-      {"replaced value keeps the name's spelling and the line end",
-       "[A]\nKey = old ; x\n\n[B]\ny=2", [](IniFile& i) { i.WriteString("A", "KEY", "new"); },
-       "[A]\nKey=new\n\n[B]\ny=2"},
-      {"new section after a last line without line end", "[A]\r\nx=1",
-       [](IniFile& i) { i.WriteInteger("B", "n", -5); }, "[A]\r\nx=1\r\n[B]\r\nn=-5\r\n"},
-      {"new key into a last line without line end", "[A]\r\nx=1",
-       [](IniFile& i) { i.WriteString("A", "y", "2"); }, "[A]\r\nx=1\r\ny=2\r\n"},
+      {"new key after the section's last line, before its blank lines", "; head\r\n[A]\r\n  x = 1 \r\n\r\n\r\n[B]\ny=2",
+       [](IniFile& i) { i.WriteString("a", "z", "3"); }, "; head\r\n[A]\r\n  x = 1 \r\nz=3\r\n\r\n\r\n[B]\ny=2"},
+      {"replaced value keeps the name's spelling and the line end", "[A]\nKey = old ; x\n\n[B]\ny=2",
+       [](IniFile& i) { i.WriteString("A", "KEY", "new"); }, "[A]\nKey=new\n\n[B]\ny=2"},
+      {"new section after a last line without line end", "[A]\r\nx=1", [](IniFile& i) { i.WriteInteger("B", "n", -5); },
+       "[A]\r\nx=1\r\n[B]\r\nn=-5\r\n"},
+      {"new key into a last line without line end", "[A]\r\nx=1", [](IniFile& i) { i.WriteString("A", "y", "2"); },
+       "[A]\r\nx=1\r\ny=2\r\n"},
       {"erased sections go with all their lines, every one of that name",
-       "top=1\r\n[A]\r\nx=1\r\n;c\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n",
-       [](IniFile& i) { i.EraseSection("A"); }, "top=1\r\n[B]\r\ny=2\r\n"},
-      {"erase then write makes the section anew at the end",
-       "[A]\r\nold=1\r\nmore=2\r\n[B]\r\ny=2\r\n",
+       "top=1\r\n[A]\r\nx=1\r\n;c\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n", [](IniFile& i) { i.EraseSection("A"); },
+       "top=1\r\n[B]\r\ny=2\r\n"},
+      {"erase then write makes the section anew at the end", "[A]\r\nold=1\r\nmore=2\r\n[B]\r\ny=2\r\n",
        [](IniFile& i) {
          i.EraseSection("A");
          i.WriteString("A", "new", "1");
        },
        "[B]\r\ny=2\r\n[A]\r\nnew=1\r\n"},
       {"the same value written again changes nothing", "[A]\r\nx = 1\r\n",
-       [](IniFile& i) { i.WriteString("A", "x", "2"); i.WriteString("A", "x", "1"); },
+       [](IniFile& i) {
+         i.WriteString("A", "x", "2");
+         i.WriteString("A", "x", "1");
+       },
        "[A]\r\nx=1\r\n"},
-      {"a key in the part before the first section", "x=1\r\n[A]\r\n",
-       [](IniFile& i) { i.WriteString("", "y", "2"); }, "x=1\r\ny=2\r\n[A]\r\n"},
+      {"a key in the part before the first section", "x=1\r\n[A]\r\n", [](IniFile& i) { i.WriteString("", "y", "2"); },
+       "x=1\r\ny=2\r\n[A]\r\n"},
       {"line ends at the edges of names and value, and after a NUL, fall away", "[A]\r\n",
        [](IniFile& i) { i.WriteString("\r\n A \n", "\t\x1a k\r", std::string_view("v \0\r\nw", 7)); },
        "[A]\r\nk=v\r\n"},
       // A key's value is compared in the section's text while the section is not in use.
-      {"the same value into a section not in use keeps its line as it stands",
-       "[A]\r\n  x = 1 \r\n[B]\r\ny=2\r\n", [](IniFile& i) { i.WriteString("a", "X", " 1 "); },
-       "[A]\r\n  x = 1 \r\n[B]\r\ny=2\r\n"},
-      {"a value that differs in letter case only", "[A]\r\nx = v\r\n",
-       [](IniFile& i) { i.WriteString("A", "x", "V"); }, "[A]\r\nx=V\r\n"},
+      {"the same value into a section not in use keeps its line as it stands", "[A]\r\n  x = 1 \r\n[B]\r\ny=2\r\n",
+       [](IniFile& i) { i.WriteString("a", "X", " 1 "); }, "[A]\r\n  x = 1 \r\n[B]\r\ny=2\r\n"},
+      {"a value that differs in letter case only", "[A]\r\nx = v\r\n", [](IniFile& i) { i.WriteString("A", "x", "V"); },
+       "[A]\r\nx=V\r\n"},
       {"a quoted value is another value", "[A]\r\nx=\"1\"\r\n", [](IniFile& i) { i.WriteString("A", "x", "1"); },
        "[A]\r\nx=1\r\n"},
       {"a key without equals gets one", "[A]\r\nx\r\n", [](IniFile& i) { i.WriteString("A", "x", ""); },
@@ -823,16 +850,32 @@ TEST(IniFileWrite, SectionsMadeByWritesHoldWhatWasWritten) {
   const std::string top = "[Top]\r\nt=1\r\n";
   const Case cases[] = {
       {"keys in the order written", top,
-       [](IniFile& i) { i.WriteString("S", "a", "1"); i.WriteInteger("S", "b", -2); i.WriteString("S", "c", "x y"); },
+       [](IniFile& i) {
+         i.WriteString("S", "a", "1");
+         i.WriteInteger("S", "b", -2);
+         i.WriteString("S", "c", "x y");
+       },
        top + "[S]\r\na=1\r\nb=-2\r\nc=x y\r\n", "S", "c", "x y"},
       {"a key written again, in another case", top,
-       [](IniFile& i) { i.WriteString("S", "Key", "1"); i.WriteString("S", "b", "2"); i.WriteString("S", "KEY", "3"); },
+       [](IniFile& i) {
+         i.WriteString("S", "Key", "1");
+         i.WriteString("S", "b", "2");
+         i.WriteString("S", "KEY", "3");
+       },
        top + "[S]\r\nKey=3\r\nb=2\r\n", "S", "key", "3"},
       {"the same value again", top,
-       [](IniFile& i) { i.WriteString("S", "a", "1"); i.WriteString("S", "a", "1"); i.WriteString("S", "b", "2"); },
+       [](IniFile& i) {
+         i.WriteString("S", "a", "1");
+         i.WriteString("S", "a", "1");
+         i.WriteString("S", "b", "2");
+       },
        top + "[S]\r\na=1\r\nb=2\r\n", "S", "b", "2"},
       {"the section named in another case", top,
-       [](IniFile& i) { i.WriteString("Sec", "a", "1"); i.WriteString("SEC", "b", "2"); i.WriteString("sec", "a", "3"); },
+       [](IniFile& i) {
+         i.WriteString("Sec", "a", "1");
+         i.WriteString("SEC", "b", "2");
+         i.WriteString("sec", "a", "3");
+       },
        top + "[Sec]\r\na=3\r\nb=2\r\n", "SEC", "A", "3"},
       {"refused keys leave nothing", top,
        [](IniFile& i) {
@@ -843,7 +886,10 @@ TEST(IniFileWrite, SectionsMadeByWritesHoldWhatWasWritten) {
        },
        top + "[S]\r\na=1\r\nb=2\r\n", "S", "b", "2"},
       {"a key without a name, and one after it", top,
-       [](IniFile& i) { i.WriteString("S", "", "1"); i.WriteString("S", "b", "2"); },
+       [](IniFile& i) {
+         i.WriteString("S", "", "1");
+         i.WriteString("S", "b", "2");
+       },
        top + "[S]\r\n=1\r\nb=2\r\n", "S", "", "1"},
       {"every section of the name erased, then written", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n",
        [](IniFile& i) {
@@ -867,13 +913,15 @@ TEST(IniFileWrite, SectionsMadeByWritesHoldWhatWasWritten) {
        },
        [&] {
          std::string text = top + "[S]\r\n";
-         for (int k = 0; k < 20; ++k) text += "k" + std::to_string(k) + "=" + (k == 5 ? "five" : std::to_string(k)) + "\r\n";
+         for (int k = 0; k < 20; ++k)
+           text += "k" + std::to_string(k) + "=" + (k == 5 ? "five" : std::to_string(k)) + "\r\n";
          return text;
        }(),
        "S", "k5", "five"},
       {"longer than a block of text", top,
        [](IniFile& i) {
-         for (int k = 0; k < 40; ++k) i.WriteString("L", "k" + std::to_string(k), std::string(2000, static_cast<char>('a' + k % 26)));
+         for (int k = 0; k < 40; ++k)
+           i.WriteString("L", "k" + std::to_string(k), std::string(2000, static_cast<char>('a' + k % 26)));
        },
        top + longSection(40), "L", "k39", nullptr},
   };
@@ -881,9 +929,8 @@ TEST(IniFileWrite, SectionsMadeByWritesHoldWhatWasWritten) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(FormName(form)) + ": " + c.name);
       const std::string value = c.value ? c.value : longValue(39);
-      const std::string path = ChangedFile(c.before, form, c.change, [&](IniFile& ini) {
-        EXPECT_EQ(value, ini.ReadString(c.section, c.key, "none"));
-      });
+      const std::string path = ChangedFile(
+          c.before, form, c.change, [&](IniFile& ini) { EXPECT_EQ(value, ini.ReadString(c.section, c.key, "none")); });
       EXPECT_EQ(Printable(InForm(c.after, form)), Printable(GetBytes(path)));
       EXPECT_EQ(value, OsString(path, c.section, c.key, "none"));
     }
@@ -894,15 +941,17 @@ TEST(IniFileWrite, SectionsMadeByWritesHoldWhatWasWritten) {
 // the bytes of a UTF-8 file that are no UTF-8; what it writes is in the file's encoding.
 TEST(IniFileWrite, UnicodeFilesKeepWhatWasNotWritten) {
   const std::wstring before = L"[Other]\r\nname=\u4E2D\u6587 \xD834\xDD1E\r\n[Proc0]\r\nUnit=\u0100\r\nProc=old\r\n";
-  const std::wstring after = L"[Other]\r\nname=\u4E2D\u6587 \xD834\xDD1E\r\n[Proc0]\r\nUnit=\u0100\r\nProc=n\xE9w\r\n"
-                             L"[Zentrel]\r\nListCount1=1\r\n";
+  const std::wstring after =
+      L"[Other]\r\nname=\u4E2D\u6587 \xD834\xDD1E\r\n[Proc0]\r\nUnit=\u0100\r\nProc=n\xE9w\r\n"
+      L"[Zentrel]\r\nListCount1=1\r\n";
   struct Case {
     std::string name, before, after;
   };
   std::vector<Case> cases;
   for (const Form form : kUnicodeForms) cases.push_back({FormName(form), Encoded(before, form), Encoded(after, form)});
-  cases.push_back({"UTF-8 with a byte that is no UTF-8", "\xEF\xBB\xBF[Other]\r\nname=\xE9\xFF\r\n[Proc0]\r\nProc=old\r\n",
-                   "\xEF\xBB\xBF[Other]\r\nname=\xE9\xFF\r\n[Proc0]\r\nProc=n\xC3\xA9w\r\n[Zentrel]\r\nListCount1=1\r\n"});
+  cases.push_back(
+      {"UTF-8 with a byte that is no UTF-8", "\xEF\xBB\xBF[Other]\r\nname=\xE9\xFF\r\n[Proc0]\r\nProc=old\r\n",
+       "\xEF\xBB\xBF[Other]\r\nname=\xE9\xFF\r\n[Proc0]\r\nProc=n\xC3\xA9w\r\n[Zentrel]\r\nListCount1=1\r\n"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = FreshName();
@@ -977,16 +1026,14 @@ TEST(IniFileWrite, RandomWritesMatchTheSystemsOwnWrites) {
 
     const std::string copyOfTheirs = FreshName("c");
     PutBytes(copyOfTheirs, GetBytes(theirs));  // read afresh, not from the system's own memory
-    for (const std::string& d : Compare(system, SystemAnswers(copyOfTheirs, queries), "ours",
-                                        "the system's writer")) {
+    for (const std::string& d : Compare(system, SystemAnswers(copyOfTheirs, queries), "ours", "the system's writer")) {
       differences.push_back(d);
     }
     const std::string original = FreshName("b");
     PutBytes(original, bytes);
     const Answers before = SystemAnswers(original, queries);
     for (size_t q = 0; q < queries.size(); ++q) {
-      const bool named = std::find(touched.begin(), touched.end(),
-                                   Upper(Trimmed(queries[q].section))) != touched.end();
+      const bool named = std::find(touched.begin(), touched.end(), Upper(Trimmed(queries[q].section))) != touched.end();
       if (!named && system.values[q] != before.values[q]) {
         differences.push_back("untouched section changed: " + system.labels[q]);
       }
@@ -994,7 +1041,8 @@ TEST(IniFileWrite, RandomWritesMatchTheSystemsOwnWrites) {
     if (!differences.empty()) {
       ++failed;
       ADD_FAILURE() << FormName(form) << " file " << i << " '" << Printable(bytes) << "'\n"
-                    << log << "ours '" << Printable(written) << "'\n" << Join(differences);
+                    << log << "ours '" << Printable(written) << "'\n"
+                    << Join(differences);
     }
   }
 }
@@ -1092,8 +1140,8 @@ TEST(IniFileWrite, ARefusedWriteRaisesAndLeavesTheFileAsItWas) {
     IniFile ini(name);
     ini.EraseSection("S");
     ini.WriteString("S", "k", "new");
-    HANDLE held = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE held =
+        CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     ExpectRefused(ini, name);
     CloseHandle(held);
@@ -1152,8 +1200,14 @@ TEST(IniFileWrite, TextThatWouldMakeOtherLinesIsRefused) {
     const char* key;
     const char* value;
   } cases[] = {
-      {"S", "k", "v\r\n[Other]\r\nx=1"}, {"S", "k", "v\nx=1"}, {"S\r\nX", "k", "v"}, {"S", "k\rj", "v"},
-      {"S", "a=b", "v"}, {"S", "[x]", "v"}, {"S", "k", "v \r w"}, {"\t\x1a S\n\x1a T", "k", "v"},
+      {"S", "k", "v\r\n[Other]\r\nx=1"},
+      {"S", "k", "v\nx=1"},
+      {"S\r\nX", "k", "v"},
+      {"S", "k\rj", "v"},
+      {"S", "a=b", "v"},
+      {"S", "[x]", "v"},
+      {"S", "k", "v \r w"},
+      {"\t\x1a S\n\x1a T", "k", "v"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Printable(c.section) + " " + Printable(c.key) + " " + Printable(c.value));
@@ -1238,7 +1292,8 @@ TEST(IniFileScale, MemoryFollowsTheFilesRealContent) {
   const std::string brackets(40 << 20, '[');
   const Case cases[] = {
       {"a value of 40 MB of brackets", "[S]\r\nbefore=1\r\nvalue=" + brackets + "\r\nafter=2\r\n"},
-      {"8 MB of lines that open no section", [] {
+      {"8 MB of lines that open no section",
+       [] {
          std::string bytes = "[S]\r\nbefore=1\r\n";
          while (bytes.size() < (8 << 20)) bytes += "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\r\n";
          return bytes + "after=2\r\n";

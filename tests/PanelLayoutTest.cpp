@@ -46,10 +46,8 @@ class PanelLayoutTest : public WindowTest {
     const RECT bar = splitter.BarRect();
     const POINT grip{(bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2};
     POINT to = grip;
-    if (splitter.Orientation() == classlib::SplitterOrientation::Horizontal)
-      to.x += position - bar.left;
-    else
-      to.y += position - bar.top;
+    if (splitter.Orientation() == classlib::SplitterOrientation::Horizontal) to.x += position - bar.left;
+    else to.y += position - bar.top;
     windriver::Drag({splitter.Handle(), grip}, {splitter.Handle(), to});
     Pump();
     ASSERT_EQ(position, splitter.Position());
@@ -117,10 +115,10 @@ TEST_F(PanelLayoutTest, ColumnsKeepTheDesignProportionsAndTheUsersWidthThroughEv
 
 TEST_F(PanelLayoutTest, TheWindowsDrawInMsSansSerifOf8PointsInTheDefaultCharacterSet) {
   const std::vector<std::pair<const char*, HWND>> windows{{"BitBtn1", form->BitBtn1->Handle()},
-                                                         {"StaticText1", form->StaticText1->Handle()},
-                                                         {"UnitTree", form->UnitTree->ViewWindow()},
-                                                         {"dxTreeList1", form->dxTreeList1->ViewWindow()},
-                                                         {"dxTreeList2", form->dxTreeList2->ViewWindow()}};
+                                                          {"StaticText1", form->StaticText1->Handle()},
+                                                          {"UnitTree", form->UnitTree->ViewWindow()},
+                                                          {"dxTreeList1", form->dxTreeList1->ViewWindow()},
+                                                          {"dxTreeList2", form->dxTreeList2->ViewWindow()}};
   for (const auto& [name, window] : windows) {
     const auto font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
     ASSERT_NE(nullptr, font) << name;

@@ -37,9 +37,9 @@ class PanelPictureTest : public WindowTest {
     host.AddUnit(L"Orders", Routines({L"Login", L"PlaceOrder", L"Logout"}));
     host.AddUnit(L"Common", Routines({L"Prepare", L"Finish"}));
     host.AddUnit(L"Reports", Routines({L"MonthlyReport"}));
-    LoadThroughMenu({.items = {{"Orders", "Login", 1, 0, 0},
-                               {"Orders", "PlaceOrder", 3, 2, 0},
-                               {"Reports", "MonthlyReport", 1, 0, 1}}});
+    LoadThroughMenu(
+        {.items = {
+             {"Orders", "Login", 1, 0, 0}, {"Orders", "PlaceOrder", 3, 2, 0}, {"Reports", "MonthlyReport", 1, 0, 1}}});
     ReloadThroughMenu();
     DragRoutine(0, 2, form->dxTreeList1->ViewWindow());
     DragRoutine(1, 0, form->StaticText1->Handle());

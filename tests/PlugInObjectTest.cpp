@@ -129,7 +129,8 @@ TEST_F(PlugInObjectTest, DispatchAnswersFromIZentrelLibOnEveryDispatchRow) {
       LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
       DISPID mine = 5, theirs = 5;
       EXPECT_EQ(DispGetIDsOfNames(reference.Get(), names, 1, &theirs),
-                dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &mine)) << classlib::ToAnsi(std::wstring(name));
+                dispatch->GetIDsOfNames(IID_NULL, names, 1, 0x0409, &mine))
+          << classlib::ToAnsi(std::wstring(name));
       EXPECT_EQ(theirs, mine);
     }
     LPOLESTR caption[] = {const_cast<LPOLESTR>(L"Caption")};
@@ -144,12 +145,8 @@ TEST_F(PlugInObjectTest, DispatchAnswersFromIZentrelLibOnEveryDispatchRow) {
       WORD flags;
     };
     const InvokeCase invokes[] = {
-        {0, DISPATCH_METHOD},
-        {1, DISPATCH_PROPERTYGET},
-        {DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET},
-        {1, DISPATCH_PROPERTYPUT},
-        {2, DISPATCH_PROPERTYPUTREF},
-        {3, DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF},
+        {0, DISPATCH_METHOD},      {1, DISPATCH_PROPERTYGET},    {DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET},
+        {1, DISPATCH_PROPERTYPUT}, {2, DISPATCH_PROPERTYPUTREF}, {3, DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF},
         {DISPID_UNKNOWN, 0},
     };
     for (const InvokeCase& c : invokes) {
@@ -191,8 +188,10 @@ TEST_F(PlugInObjectTest, FaultInsideAMethodReachesTheHostAsUnexpected) {
       {"AttachWindow", [&] { return form->AttachWindow(nullptr, static_cast<HWND*>(wild)); }},
       {"QueryInterface", [&] { return form->QueryInterface(IID_IUnknown, static_cast<void**>(wild)); }},
       {"GetTypeInfo", [&] { return dispatch->GetTypeInfo(0, 0, static_cast<ITypeInfo**>(wild)); }},
-      {"InterfaceSupportsErrorInfo", [&] {
-         return Query<ISupportErrorInfo>(form, IID_ISupportErrorInfo)->InterfaceSupportsErrorInfo(*static_cast<const IID*>(wild));
+      {"InterfaceSupportsErrorInfo",
+       [&] {
+         return Query<ISupportErrorInfo>(form, IID_ISupportErrorInfo)
+             ->InterfaceSupportsErrorInfo(*static_cast<const IID*>(wild));
        }},
   };
   for (const NamedCall& c : cases) {

@@ -48,7 +48,9 @@ void FilesBelow(const std::string& folder, const std::string& prefix, std::vecto
 
 class ProjectNotificationsTest : public NotifyTest {
  protected:
-  std::string Stored(const std::string& section, const std::string& key) { return Profile(ResultsFile(), section, key); }
+  std::string Stored(const std::string& section, const std::string& key) {
+    return Profile(ResultsFile(), section, key);
+  }
   std::vector<std::string> Files() {
     std::vector<std::string> files;
     FilesBelow(Folder(), "", files);
@@ -155,7 +157,8 @@ TEST_F(ProjectNotificationsTest, ClosingStoresTheListAndItsResultsAndOpeningBrin
   for (size_t i = 0; i < items.size(); ++i) {
     const std::string section = "Proc" + std::to_string(i);
     std::vector<std::string> stored;
-    for (const char* key : {"Unit", "Proc", "Count", "Errors", "Warnings", "Result"}) stored.push_back(Stored(section, key));
+    for (const char* key : {"Unit", "Proc", "Count", "Errors", "Warnings", "Result"})
+      stored.push_back(Stored(section, key));
     EXPECT_EQ(items[i], stored) << section;
   }
   EXPECT_EQ("Prepare", Stored("StartProc", "Proc"));
@@ -239,7 +242,8 @@ struct ReadCase {
 };
 
 TEST_F(ProjectNotificationsTest, AResultThatNamesNoRunItemIsSkipped) {
-  const std::vector<StoredItem> stored = {{"Orders", "Login", "1"}, {"Orders", "Browse", "0", "2"}, {"Orders", "Audit"}};
+  const std::vector<StoredItem> stored = {
+      {"Orders", "Login", "1"}, {"Orders", "Browse", "0", "2"}, {"Orders", "Audit"}};
   const ReadCase cases[] = {
       {"out of range, unreadable, missing",
        3,
@@ -337,9 +341,8 @@ TEST_F(ProjectNotificationsTest, OpeningWithNothingToReadEmptiesTheWindow) {
 
 TEST_F(ProjectNotificationsTest, AFailingCheckEndsOpeningAndKeepsWhatWasRead) {
   AddUnit(L"Orders", UnitLines({{L"Login"}}));
-  WriteStoredList(ResultsFile(), {.items = {{"Gone", "A"}, {"Gone", "B"}, {"Gone", "C"}},
-                                              .listCount2 = "1",
-                                              .results = {"1"}});
+  WriteStoredList(ResultsFile(),
+                  {.items = {{"Gone", "A"}, {"Gone", "B"}, {"Gone", "C"}}, .listCount2 = "1", .results = {"1"}});
   Host().FailCall("IPTUnits.ItemByName", 2, E_FAIL, L"lookup refused");
   EXPECT_EQ(E_FAIL, ProjectEvents()->ProjectOpened());
   EXPECT_EQ("lookup refused", ErrorDescription());

@@ -40,8 +40,8 @@ class ReentryTest : public NotifyTest {
   // exception (a read of freed memory among them) gives E_UNEXPECTED without it.
   static void ExpectNoFault(HRESULT status, const std::string& where) {
     if (SUCCEEDED(status)) return;
-    EXPECT_TRUE(plugintest::TakeErrorDescription()) << where << ": " << std::hex << status
-                                                    << " without error information";
+    EXPECT_TRUE(plugintest::TakeErrorDescription())
+        << where << ": " << std::hex << status << " without error information";
   }
   static void ExpectNoFault(const std::vector<HRESULT>& statuses, const std::string& where) {
     for (HRESULT status : statuses) ExpectNoFault(status, where);
@@ -62,7 +62,8 @@ class ReentryTest : public NotifyTest {
   std::vector<std::string> LeftOver() {
     std::vector<std::string> left;
     for (const testhost::ObjectInfo& live : Host().LiveObjects()) {
-      if (live.kind != "IPTManager") left.push_back(live.kind + " " + live.name + " " + std::to_string(live.references));
+      if (live.kind != "IPTManager")
+        left.push_back(live.kind + " " + live.name + " " + std::to_string(live.references));
     }
     return left;
   }
@@ -124,9 +125,9 @@ struct CallBack {
 
 // For each host call that the plug-in makes in a run, in the unit tree's operations, in the
 // run-list check, in Save and Load, in each project notification, in the dock form's window
-// operations and in a double-click on a result, the host calls back there with each of four calls. Whatever it frees, nothing
-// reads freed memory, every status that fails carries its error, and once the host lets go
-// nothing of the plug-in or the host is left.
+// operations and in a double-click on a result, the host calls back there with each of four calls. Whatever it frees,
+// nothing reads freed memory, every status that fails carries its error, and once the host lets go nothing of the
+// plug-in or the host is left.
 TEST_F(ReentryTest, AnyHostCallMayCallBackWithAProjectCloseAUnitRemovalAFreedOrANewWindow) {
   const std::vector<Scenario> scenarios = {
       {"Run", [this] { Execute(&TfrmZentrel::ActRun); }},
@@ -172,17 +173,13 @@ TEST_F(ReentryTest, AnyHostCallMayCallBackWithAProjectCloseAUnitRemovalAFreedOrA
          ExpectNoFault(object->DockForm()->AttachWindow(nullptr, &window), "AttachWindow");
        },
        true},
-      {"SetVisible", [this] { ExpectNoFault(object->DockForm()->SetVisible(VARIANT_TRUE), "SetVisible"); },
-       false},
+      {"SetVisible", [this] { ExpectNoFault(object->DockForm()->SetVisible(VARIANT_TRUE), "SetVisible"); }, false},
       {"SetParentWindow",
-       [this] { ExpectNoFault(object->DockForm()->SetParentWindow(ContainerWindow()), "SetParentWindow"); },
-       true, [this] { ASSERT_EQ(S_OK, object->DockForm()->DetachWindow()); }},
+       [this] { ExpectNoFault(object->DockForm()->SetParentWindow(ContainerWindow()), "SetParentWindow"); }, true,
+       [this] { ASSERT_EQ(S_OK, object->DockForm()->DetachWindow()); }},
       {"DetachWindow", [this] { ExpectNoFault(object->DockForm()->DetachWindow(), "DetachWindow"); }, true},
       {"DestroyForm", [this] { ExpectNoFault(object->DockForm()->DestroyForm(), "DestroyForm"); }, true},
-      {"SetContainer",
-       [this] {
-         ExpectNoFault(object->DockForm()->SetContainer(OtherContainer()), "SetContainer");
-       },
+      {"SetContainer", [this] { ExpectNoFault(object->DockForm()->SetContainer(OtherContainer()), "SetContainer"); },
        true},
   };
   const std::vector<CallBack> callBacks = {
@@ -194,9 +191,7 @@ TEST_F(ReentryTest, AnyHostCallMayCallBackWithAProjectCloseAUnitRemovalAFreedOrA
        }},
       {"DestroyForm", [this] { ExpectNoFault(object->DockForm()->DestroyForm(), "DestroyForm"); }},
       {"SetContainer with a new container",
-       [this] {
-         ExpectNoFault(object->DockForm()->SetContainer(OtherContainer()), "SetContainer");
-       }},
+       [this] { ExpectNoFault(object->DockForm()->SetContainer(OtherContainer()), "SetContainer"); }},
   };
   OtherContainer();
   const std::vector<std::string> left = OnlyTheContainersHeld();

@@ -43,7 +43,7 @@ TEST(UnitName, FoldsOnlyAsciiLetters) {
       {"Orders", "Order", false},
       {"\xE4rger", "\xC4rger", false},  // accented letters must match byte for byte
       {"\xE4rger", "\xE4RGER", true},
-      {"[a]", "{A}", false},             // bytes next to the letters are not folded
+      {"[a]", "{A}", false},  // bytes next to the letters are not folded
       {"", "", true},
   };
   for (const Case& c : cases) {
@@ -53,8 +53,8 @@ TEST(UnitName, FoldsOnlyAsciiLetters) {
 
 TEST(WrapperRoutine, OnlyPlainIdentifiersGoIntoScriptText) {
   for (const char* ok : {"Test1", "_setup", "A", "Unit_2b", "z9"}) EXPECT_TRUE(IsPlainIdentifier(ok)) << ok;
-  for (const char* bad : {"", "1Test", "Test 1", "Test;", "Test()\r\nEvil", "x.y", "Te-st", " Setup",
-                          "\xE4rger", "a'b", "a\"b", "Test1//"}) {
+  for (const char* bad : {"", "1Test", "Test 1", "Test;", "Test()\r\nEvil", "x.y", "Te-st", " Setup", "\xE4rger", "a'b",
+                          "a\"b", "Test1//"}) {
     EXPECT_FALSE(IsPlainIdentifier(bad)) << bad;
   }
 }

@@ -40,7 +40,9 @@ std::wstring LogLine(int code, bool error) {
 // A routine that logs its errors first, then its warnings.
 std::vector<std::wstring> Routine(int code, const std::wstring& name, int errors = 0, int warnings = 0) {
   std::vector<std::wstring> lines;
-  lines.push_back(code == 0 ? L"procedure " + name + L"; begin" : code == 1 ? L"function " + name + L"() {" : L"Sub " + name);
+  lines.push_back(code == 0   ? L"procedure " + name + L"; begin"
+                  : code == 1 ? L"function " + name + L"() {"
+                              : L"Sub " + name);
   for (int i = 0; i < errors; ++i) lines.push_back(LogLine(code, true));
   for (int i = 0; i < warnings; ++i) lines.push_back(LogLine(code, false));
   lines.push_back(code == 0 ? L"end;" : code == 1 ? L"}" : L"End Sub");
@@ -166,7 +168,6 @@ class RunEngineTest : public HostedWindowTest {
     return calls;
   }
 
-
   std::vector<std::string> UnitNames() const { return Ansi(host.UnitNames()); }
 };
 
@@ -268,9 +269,9 @@ TEST_F(RunEngineTest, ThreeItemsInThreeUnitsRunInListOrderInEachSyntax) {
     EXPECT_EQ(expected.calls, calls);
     ASSERT_FALSE(rebuild.empty());
     for (const std::string& call : rebuild) {
-      EXPECT_TRUE(call.rfind("IPTManager.", 0) == 0 || call.rfind("IPTProject.", 0) == 0 ||
-                  call == "IPTUnits.Count" || call.rfind("IPTUnits.Items(", 0) == 0 ||
-                  call.rfind("IPTUnit.Name(", 0) == 0 || call.rfind("IPTScriptEditor.RoutineNames(", 0) == 0)
+      EXPECT_TRUE(call.rfind("IPTManager.", 0) == 0 || call.rfind("IPTProject.", 0) == 0 || call == "IPTUnits.Count" ||
+                  call.rfind("IPTUnits.Items(", 0) == 0 || call.rfind("IPTUnit.Name(", 0) == 0 ||
+                  call.rfind("IPTScriptEditor.RoutineNames(", 0) == 0)
           << call;
     }
     // The host's notifications came inside each Run, in the order the routines logged.
@@ -330,8 +331,7 @@ TEST_F(RunEngineTest, BlankStartAndEndRoutinesGetNoLineAndEachGoesWithoutTheOthe
   };
   const Case cases[] = {
       {"   ", "", {"uses Unit1;", "procedure Zentrel5253; begin", "Test1;", "end;"}},
-      {std::string("\x01\x1f\t", 3), "\r\n ",
-       {"uses Unit1;", "procedure Zentrel5253; begin", "Test1;", "end;"}},
+      {std::string("\x01\x1f\t", 3), "\r\n ", {"uses Unit1;", "procedure Zentrel5253; begin", "Test1;", "end;"}},
       {"", "TearDown", {"uses Unit1;", "procedure Zentrel5253; begin", "Test1;", "TearDown;", "end;"}},
       {" \x02", "TearDown", {"uses Unit1;", "procedure Zentrel5253; begin", "Test1;", "TearDown;", "end;"}},
       {"Setup", "\x10", {"uses Unit1;", "procedure Zentrel5253; begin", "Setup;", "Test1;", "end;"}},
@@ -606,7 +606,7 @@ TEST_F(RunEngineTest, WordsOfTheProjectsSyntaxAreRefusedAsNames) {
     SCOPED_TRACE(std::to_string(c.code) + " " + c.item.unitName + "." + c.item.procName + " " + c.start + " " + c.end);
     host.SetLanguage(c.code);
     // Return and Halt are plain names in codes 1 and 2; they warn, so that a run shows them called.
-    const std::vector<std::wstring> extra = c.code == 1 ? Routine(1, L"Return", 0, 1)
+    const std::vector<std::wstring> extra = c.code == 1   ? Routine(1, L"Return", 0, 1)
                                             : c.code == 2 ? Routine(2, L"Halt", 0, 1)
                                                           : std::vector<std::wstring>{};
     UnitList units{{L"Unit1", Concat({Routine(c.code, L"Setup"), Routine(c.code, L"TearDown", 1),
@@ -630,7 +630,9 @@ TEST_F(RunEngineTest, WordsOfTheProjectsSyntaxAreRefusedAsNames) {
       // The end routine logs an error, the routines Return and Halt a warning each.
       const bool ended = *c.end != 0;
       const bool warned = c.item.procName != "Test1";
-      EXPECT_EQ(std::vector<std::string>{ended ? "Failed" : warned ? "Passed with Warnings" : "Passed"},
+      EXPECT_EQ(std::vector<std::string>{ended    ? "Failed"
+                                         : warned ? "Passed with Warnings"
+                                                  : "Passed"},
                 Texts(*form->dxTreeList2, 1));
       const TProcToRun& item = TfrmZentrel::ItemOf(*form->dxTreeList1->Items(0));
       EXPECT_EQ(ended ? 1 : 0, item.Errors);
@@ -687,25 +689,59 @@ TEST_F(RunEngineTest, ItemsFreedWhileARunGoesAreNeitherRunNorReachedAgain) {
     int bookkept;                // items whose log record was completed
     Lines records;               // the main procedures of the run's log records
     Lines results;
-    Lines rows;      // the run list after the run
+    Lines rows;  // the run list after the run
     std::vector<int> images;
     int currentRow;  // the row of the item the run ended with, when it is still there
   } cases[] = {
       // As the host's project notifications empty the run list.
-      {"the run list emptied, three items queued", three, [&] { runList.Clear(); },
-       false, {"Unit1"}, 0, {"Zentrel5253"}, {}, {}, {}, -1},
+      {"the run list emptied, three items queued",
+       three,
+       [&] { runList.Clear(); },
+       false,
+       {"Unit1"},
+       0,
+       {"Zentrel5253"},
+       {},
+       {},
+       {},
+       -1},
       // The rows of a queued item and of the running one.
-      {"the rows of the running item and of a queued one deleted", three,
+      {"the rows of the running item and of a queued one deleted",
+       three,
        [&] {
          runList.Items(2)->Delete();
          runList.Items(0)->Delete();
        },
-       false, {"Unit1", "Unit2"}, 1, {"Zentrel5253", "Check"}, {"Check"}, {"Check"}, {0}, 0},
-      {"the running row deleted, then the file read", two,
-       [&] { runList.Items(0)->Delete(); }, true, {"Unit1", "Unit2"}, 1, {"Zentrel5253", "Check"}, {"Check"},
-       {"Check", "Test1"}, {0, 0}, 0},
-      {"the run list emptied, then the file read", two,
-       [&] { runList.Clear(); }, true, {"Unit1"}, 0, {"Zentrel5253"}, {}, {"Test1"}, {0}, -1},
+       false,
+       {"Unit1", "Unit2"},
+       1,
+       {"Zentrel5253", "Check"},
+       {"Check"},
+       {"Check"},
+       {0},
+       0},
+      {"the running row deleted, then the file read",
+       two,
+       [&] { runList.Items(0)->Delete(); },
+       true,
+       {"Unit1", "Unit2"},
+       1,
+       {"Zentrel5253", "Check"},
+       {"Check"},
+       {"Check", "Test1"},
+       {0, 0},
+       0},
+      {"the run list emptied, then the file read",
+       two,
+       [&] { runList.Clear(); },
+       true,
+       {"Unit1"},
+       0,
+       {"Zentrel5253"},
+       {},
+       {"Test1"},
+       {0},
+       -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -789,7 +825,9 @@ TEST_F(RunEngineTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothing) {
   } cases[] = {
       // The entries picked by their place in the menu, Run pressed again, a routine dropped, the
       // units reloaded through the action.
-      {"menu entries by place, Run again, a drop, Reload through its action", nullptr, 1,
+      {"menu entries by place, Run again, a drop, Reload through its action",
+       nullptr,
+       1,
        [&] {
          SendMessageA(form->BitBtn1->Handle(), BM_CLICK, 0, 0);
          int choice = 0;  // the entry of the run list's menu the user picks
@@ -806,10 +844,13 @@ TEST_F(RunEngineTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothing) {
          treeDuringRun = TreeUnits();
        },
        {"Test1", "Check", "Warn"},  // the row dropped during the run was not queued
-       [&] { EXPECT_EQ((std::vector<std::string>{"Unit1", "Unit2", "Unit3", "Unit4"}), treeDuringRun); }},
+       [&] {
+         EXPECT_EQ((std::vector<std::string>{"Unit1", "Unit2", "Unit3", "Unit4"}), treeDuringRun);
+       }},
       // The entries chosen by their captions in the menu the right click opens, the file chosen
       // in the open dialog, the units reloaded through the unit tree's menu.
-      {"menu entries by caption, a file chosen, Reload through the tree's menu", "[Zentrel]\r\nListCount1=0\r\n",
+      {"menu entries by caption, a file chosen, Reload through the tree's menu",
+       "[Zentrel]\r\nListCount1=0\r\n",
        1,
        [&] {
          windriver::UseMenu(windriver::RowSpot(*form->dxTreeList1, *form->dxTreeList1->Items(1)), "&Delete");
@@ -827,8 +868,11 @@ TEST_F(RunEngineTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothing) {
        }},
       // The Load action itself, at every test start.
       {"the Load action at every test start",
-       "[Zentrel]\r\nListCount1=1\r\n[Proc0]\r\nUnit=Unit3\r\nProc=Warn\r\nCount=1\r\nErrors=0\r\nWarnings=0\r\nResult=0\r\n",
-       2, [&] { loads += form->ActLoad->Execute() ? 1 : 0; }, {"Test1", "Check"},
+       "[Zentrel]\r\nListCount1=1\r\n[Proc0]\r\nUnit=Unit3\r\nProc=Warn\r\nCount=1\r\nErrors=0\r\nWarnings=0\r\nResult="
+       "0\r\n",
+       2,
+       [&] { loads += form->ActLoad->Execute() ? 1 : 0; },
+       {"Test1", "Check"},
        [&] { EXPECT_EQ(2, loads) << "Load stays enabled during a run"; }},
   };
   for (const auto& c : cases) {
@@ -886,9 +930,9 @@ class RunFailureTest : public RunEngineTest {
   const std::vector<std::string> base{"Unit1", "Unit2"};
   const std::vector<RunItemSpec> list{{"Unit1", "Test1", 2}, {"Unit2", "Check", 1}};
   std::string temp;
-  std::vector<testhost::JournalEntry> baseline;  // host calls of a run without failures
+  std::vector<testhost::JournalEntry> baseline;    // host calls of a run without failures
   std::vector<std::pair<size_t, size_t>> running;  // per item: the calls while its row shows 1
-  size_t removal = 0;                               // the call that removes the temporary unit
+  size_t removal = 0;                              // the call that removes the temporary unit
 
   void SetUp() override {
     RunEngineTest::SetUp();
@@ -961,7 +1005,8 @@ class RunFailureTest : public RunEngineTest {
         EXPECT_EQ(0, form->dxfProgressBar1->Position());
         break;
       case Phase::Items: {
-        const std::vector<std::string> removal{"IPTManager.Project", "IPTProject.Units", "IPTUnits.Remove(" + temp + ")"};
+        const std::vector<std::string> removal{"IPTManager.Project", "IPTProject.Units",
+                                               "IPTUnits.Remove(" + temp + ")"};
         ASSERT_GT(after.size(), removal.size());
         EXPECT_EQ(removal, std::vector<std::string>(after.begin(), after.begin() + 3));
         EXPECT_EQ(1, std::count(after.begin(), after.end(), "IPTUnits.Count"));  // the tree's rebuild

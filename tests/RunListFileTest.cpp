@@ -55,8 +55,7 @@ Lines SplitAtZeros(const std::vector<char>& buffer, DWORD length) {
 // The file's section names, sorted: their order carries no meaning.
 Lines SectionNames(const std::string& file) {
   std::vector<char> buffer(1 << 16);
-  const DWORD length =
-      GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()), file.c_str());
+  const DWORD length = GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()), file.c_str());
   Lines names = SplitAtZeros(buffer, length);
   std::sort(names.begin(), names.end());
   return names;
@@ -65,14 +64,13 @@ Lines SectionNames(const std::string& file) {
 // A section's "key=value" lines in file order.
 Lines SectionLines(const std::string& file, const std::string& section) {
   std::vector<char> buffer(1 << 16);
-  const DWORD length = GetPrivateProfileSectionA(section.c_str(), buffer.data(),
-                                                 static_cast<DWORD>(buffer.size()), file.c_str());
+  const DWORD length =
+      GetPrivateProfileSectionA(section.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()), file.c_str());
   return SplitAtZeros(buffer, length);
 }
 
 // The six keys of a run item as the writer puts them.
-Lines ItemLines(const std::string& unit, const std::string& proc, int count, int errors, int warnings,
-                int result) {
+Lines ItemLines(const std::string& unit, const std::string& proc, int count, int errors, int warnings, int result) {
   return {"Unit=" + unit,
           "Proc=" + proc,
           "Count=" + std::to_string(count),
@@ -81,13 +79,11 @@ Lines ItemLines(const std::string& unit, const std::string& proc, int count, int
           "Result=" + std::to_string(result)};
 }
 
-
 // "Unit|Proc|Count|Errors|Warnings|TestID", or "none".
 std::string Describe(const TProcToRun* item) {
   if (!item) return "none";
   return item->UnitName + "|" + item->ProcName + "|" + std::to_string(item->Count) + "|" +
-         std::to_string(item->Errors) + "|" + std::to_string(item->Warnings) + "|" +
-         std::to_string(item->TestID);
+         std::to_string(item->Errors) + "|" + std::to_string(item->Warnings) + "|" + std::to_string(item->TestID);
 }
 
 // Plays the plug-in object's part in a run: hands each test's counts to the window when the
@@ -198,8 +194,7 @@ class RunListFileTest : public WindowTest {
   }
 
   void ExpectRowActions(bool enabled) const {
-    for (Action* a : testsupport::RowActions(*form))
-      EXPECT_EQ(enabled, a->Enabled()) << a->Name();
+    for (Action* a : testsupport::RowActions(*form)) EXPECT_EQ(enabled, a->Enabled()) << a->Name();
     for (Action* a : {form->ActReload, form->ActLoad, form->actClearResults}) EXPECT_TRUE(a->Enabled()) << a->Name();
   }
 
@@ -227,19 +222,17 @@ TEST_F(RunListFileTest, SavingAndLoadingGiveBackTheRunListInOrderWithItsRoutines
   // Written by hand: sections out of order, names in other letter case, numbers in the forms
   // the reader takes.
   const std::string source = Path("Source.ZRL");
-  WriteText(source, Section("Proc2", {"Unit=Billing", "Proc=Invoice", "Count=100000000", "Errors=2147483647",
-                                      "Warnings=0", "Result=-2147483648"}) +
-                        Section("zentrel", {"listcount1=4"}) +
-                        Section("Proc0", {"Unit=Orders", "Proc=CreateOrder", "Count=3", "Errors=2", "Warnings=1",
-                                          "Result=41"}) +
-                        Section("PROC3", {"UNIT=Billing", "PROC=CreateOrder", "COUNT=$10", "ERRORS=0x0",
-                                          "WARNINGS=-0", "RESULT=0X7fffffff"}) +
-                        Section("EndProc", {"Unit=Setup", "Proc=CloseApp", "Count=2", "Errors=1", "Warnings=2",
-                                            "Result=3"}) +
-                        Section("Proc1", {"Unit=Orders", "Proc=Delete Order", "Count=-5", "Errors=0",
-                                          "Warnings=4", "Result=-7"}) +
-                        Section("StartProc", {"Unit=Setup", "Proc=OpenApp", "Count=1", "Errors=0", "Warnings=0",
-                                              "Result=0"}));
+  WriteText(
+      source,
+      Section("Proc2", {"Unit=Billing", "Proc=Invoice", "Count=100000000", "Errors=2147483647", "Warnings=0",
+                        "Result=-2147483648"}) +
+          Section("zentrel", {"listcount1=4"}) +
+          Section("Proc0", {"Unit=Orders", "Proc=CreateOrder", "Count=3", "Errors=2", "Warnings=1", "Result=41"}) +
+          Section("PROC3",
+                  {"UNIT=Billing", "PROC=CreateOrder", "COUNT=$10", "ERRORS=0x0", "WARNINGS=-0", "RESULT=0X7fffffff"}) +
+          Section("EndProc", {"Unit=Setup", "Proc=CloseApp", "Count=2", "Errors=1", "Warnings=2", "Result=3"}) +
+          Section("Proc1", {"Unit=Orders", "Proc=Delete Order", "Count=-5", "Errors=0", "Warnings=4", "Result=-7"}) +
+          Section("StartProc", {"Unit=Setup", "Proc=OpenApp", "Count=1", "Errors=0", "Warnings=0", "Result=0"}));
   Load(source);
   const Lines expectedRows{"Orders|CreateOrder|3|2|1|41", "Orders|Delete Order|-5|0|4|-7",
                            "Billing|Invoice|100000000|2147483647|0|-2147483648",
@@ -317,21 +310,42 @@ TEST_F(RunListFileTest, IntegersAreReadAsDecimalOrHexadecimalAndAnythingElseGive
     int32_t read;
   };
   const std::vector<Case> cases{
-      {"16", 16},          {"$10", 16},           {"0x10", 16},          {"0X10", 16},
-      {"$ff", 255},        {"0xAbC", 0xABC},      {"-3", -3},            {"+7", 7},
-      {"0010", 10},        {"  42  ", 42},        {"abc", 0},            {"", 0},
-      {"12abc", 0},        {"1 2", 0},            {"-", 0},              {"$", 0},
-      {"0x", 0},           {"$1G", 0},            {"x10", 0},            {"1.5", 0},
-      {"$FFFFFFFF", -1},   {"0x80000000", INT_MIN}, {"$100000000", 0},   {"2147483647", INT_MAX},
-      {"-2147483648", INT_MIN}, {"2147483648", 0}, {"-2147483649", 0},   {"99999999999999999999", 0},
+      {"16", 16},
+      {"$10", 16},
+      {"0x10", 16},
+      {"0X10", 16},
+      {"$ff", 255},
+      {"0xAbC", 0xABC},
+      {"-3", -3},
+      {"+7", 7},
+      {"0010", 10},
+      {"  42  ", 42},
+      {"abc", 0},
+      {"", 0},
+      {"12abc", 0},
+      {"1 2", 0},
+      {"-", 0},
+      {"$", 0},
+      {"0x", 0},
+      {"$1G", 0},
+      {"x10", 0},
+      {"1.5", 0},
+      {"$FFFFFFFF", -1},
+      {"0x80000000", INT_MIN},
+      {"$100000000", 0},
+      {"2147483647", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"2147483648", 0},
+      {"-2147483649", 0},
+      {"99999999999999999999", 0},
   };
   // Each case in all four integer keys of one item, and a section without them.
   std::string text = Section("Zentrel", {"ListCount1=" + std::to_string(cases.size() + 1)});
   Lines expected;
   for (size_t i = 0; i < cases.size(); ++i) {
     const std::string v = cases[i].stored;
-    text += Section("Proc" + std::to_string(i), {"Unit=U", "Proc=P" + std::to_string(i), "Count=" + v,
-                                                 "Errors=" + v, "Warnings=" + v, "Result=" + v});
+    text += Section("Proc" + std::to_string(i), {"Unit=U", "Proc=P" + std::to_string(i), "Count=" + v, "Errors=" + v,
+                                                 "Warnings=" + v, "Result=" + v});
     const std::string r = std::to_string(cases[i].read);
     expected.push_back("U|P" + std::to_string(i) + "|" + r + "|" + r + "|" + r + "|" + r);
   }
@@ -342,7 +356,8 @@ TEST_F(RunListFileTest, IntegersAreReadAsDecimalOrHexadecimalAndAnythingElseGive
   Load(file);
   const Lines rows = RunList();
   ASSERT_EQ(expected.size(), rows.size());
-  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(expected[i], rows[i]) << "stored as \"" << cases[i].stored << "\"";
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(expected[i], rows[i]) << "stored as \"" << cases[i].stored << "\"";
   EXPECT_EQ(expected.back(), rows.back());
 }
 
@@ -352,7 +367,7 @@ TEST_F(RunListFileTest, TheListCountDecidesTheRowsAndMissingSectionsGiveEmptyIte
     int rows;
   };
   // Every empty case follows one with rows, which the load has to take away.
-  const std::vector<Case> cases{{"$3", 3}, {std::nullopt, 0}, {"3", 3}, {"0", 0},   {"1", 1},
+  const std::vector<Case> cases{{"$3", 3}, {std::nullopt, 0}, {"3", 3},   {"0", 0}, {"1", 1},
                                 {"-2", 0}, {"0x2", 2},        {"abc", 0}, {"3", 3}, {"", 0}};
   const std::string file = Path("Count.ZRL");
   for (const Case& c : cases) {
@@ -432,7 +447,8 @@ TEST_F(RunListFileTest, AFileThatClaimsMoreRowsThanTheLimitGivesItsFirst100000) 
 
 TEST_F(RunListFileTest, LoadingOverAThousandRowsWithTheirResultsTakesNoLayoutPerRow) {
   std::string text = Section("Zentrel", {"ListCount1=1000"});
-  for (int i = 0; i < 1000; ++i) text += Section("Proc" + std::to_string(i), ItemLines("U", "P" + std::to_string(i), 1, 0, 0, 0));
+  for (int i = 0; i < 1000; ++i)
+    text += Section("Proc" + std::to_string(i), ItemLines("U", "P" + std::to_string(i), 1, 0, 0, 0));
   const std::string file = Path("Thousand.ZRL");
   WriteText(file, text);
   Load(file);
@@ -519,8 +535,7 @@ TEST_F(RunListFileTest, ARefusedSaveReportsTheFileAndLeavesTheFileAndTheWindowAs
   const std::string readOnlyFile = Path("ReadOnly.ZRL");
   const std::vector<Case> cases{
       {"a folder that does not exist", Path("No such folder\\List.ZRL"), [] {}},
-      {"a file another program holds open",
-       heldFile,
+      {"a file another program holds open", heldFile,
        [&] {
          WriteText(heldFile, earlier);
          held = CreateFileA(heldFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -528,8 +543,7 @@ TEST_F(RunListFileTest, ARefusedSaveReportsTheFileAndLeavesTheFileAndTheWindowAs
          ASSERT_NE(INVALID_HANDLE_VALUE, held);
        }},
       {"the name of a folder", folderFile, [&] { fs::create_directory(folderFile); }},
-      {"a read-only file",
-       readOnlyFile,
+      {"a read-only file", readOnlyFile,
        [&] {
          WriteText(readOnlyFile, earlier);
          ASSERT_TRUE(SetFileAttributesA(readOnlyFile.c_str(), FILE_ATTRIBUTE_READONLY));

@@ -65,20 +65,30 @@ struct ThrownCase {
 
 TEST(SafeCall, EachThrownKindBecomesItsStatusAndErrorInformation) {
   const ThrownCase cases[] = {
-      {"failed host call keeps the host's status", [] { throw classlib::EOleException("Unit not found", static_cast<HRESULT>(0x80040155), "Host", "host.hlp", 9); },
+      {"failed host call keeps the host's status",
+       [] { throw classlib::EOleException("Unit not found", static_cast<HRESULT>(0x80040155), "Host", "host.hlp", 9); },
        static_cast<HRESULT>(0x80040155), L"Unit not found", 9},
-      {"OLE system error with negative status", [] { throw classlib::EOleSysError("Library not registered", TYPE_E_LIBNOTREGISTERED, 3); },
+      {"OLE system error with negative status",
+       [] { throw classlib::EOleSysError("Library not registered", TYPE_E_LIBNOTREGISTERED, 3); },
        TYPE_E_LIBNOTREGISTERED, L"Library not registered", 3},
-      {"OLE system error with a success status", [] { throw classlib::EOleSysError("odd", S_FALSE); },
-       E_UNEXPECTED, L"odd", 0},
-      {"OLE system error with a positive status", [] { throw classlib::EOleSysError("odd", 0x00040200); },
-       E_UNEXPECTED, L"odd", 0},
+      {"OLE system error with a success status", [] { throw classlib::EOleSysError("odd", S_FALSE); }, E_UNEXPECTED,
+       L"odd", 0},
+      {"OLE system error with a positive status", [] { throw classlib::EOleSysError("odd", 0x00040200); }, E_UNEXPECTED,
+       L"odd", 0},
       {"the system's own exception", [] { throw classlib::Exception("Unable to write to C:\\x\\Alpha.ZRR", 41); },
        E_UNEXPECTED, L"Unable to write to C:\\x\\Alpha.ZRR", 41},
-      {"message beyond ASCII", [] { throw classlib::Exception("Pr\xfc" "fung fehlgeschlagen"); },
-       E_UNEXPECTED, L"Pr\u00fc" L"fung fehlgeschlagen", 0},
-      {"standard library exception", [] { throw std::runtime_error("vector too long"); },
-       E_UNEXPECTED, L"vector too long", 0},
+      {"message beyond ASCII",
+       [] {
+         throw classlib::Exception(
+             "Pr\xfc"
+             "fung fehlgeschlagen");
+       },
+       E_UNEXPECTED,
+       L"Pr\u00fc"
+       L"fung fehlgeschlagen",
+       0},
+      {"standard library exception", [] { throw std::runtime_error("vector too long"); }, E_UNEXPECTED,
+       L"vector too long", 0},
       {"memory exhausted", [] { throw std::bad_alloc(); }, E_UNEXPECTED, L"std::bad_alloc", 0},
       {"a thrown object of no known kind", [] { throw 42; }, E_UNEXPECTED, nullptr, 0},
   };
@@ -167,13 +177,16 @@ TEST_F(RaisedFailureTest, EachWayOfRaisingGivesTheHostItsOwnStatusAndText) {
          return project->ProjectOpened();
        },
        E_FAIL, L"Call failed"},
-      {"a system status: the type library", [] { return SafeCall([] { classlib::OleSysCheck(TYPE_E_CANTLOADLIBRARY); }); },
-       TYPE_E_CANTLOADLIBRARY, L"OLE error 80029c4a"},
+      {"a system status: the type library",
+       [] { return SafeCall([] { classlib::OleSysCheck(TYPE_E_CANTLOADLIBRARY); }); }, TYPE_E_CANTLOADLIBRARY,
+       L"OLE error 80029c4a"},
       {"a system status: no memory for a text", [] { return SafeCall([] { classlib::OleSysCheck(E_OUTOFMEMORY); }); },
        E_OUTOFMEMORY, L"Out of memory"},
-      {"a system status: a value of another type", [] { return SafeCall([] { classlib::OleSysCheck(DISP_E_TYPEMISMATCH); }); },
-       DISP_E_TYPEMISMATCH, L"OLE error 80020005"},
-      {"a system status without text", [] { return SafeCall([] { classlib::OleSysCheck(static_cast<HRESULT>(0x8004BEEF)); }); },
+      {"a system status: a value of another type",
+       [] { return SafeCall([] { classlib::OleSysCheck(DISP_E_TYPEMISMATCH); }); }, DISP_E_TYPEMISMATCH,
+       L"OLE error 80020005"},
+      {"a system status without text",
+       [] { return SafeCall([] { classlib::OleSysCheck(static_cast<HRESULT>(0x8004BEEF)); }); },
        static_cast<HRESULT>(0x8004BEEF), L"OLE error 8004beef"},
       {"a failed system call",
        [] {
@@ -221,9 +234,17 @@ struct FaultCase {
 TEST(SafeCall, ProcessorExceptionBecomesUnexpectedWithoutErrorInformation) {
   const FaultCase cases[] = {
       {"write to an unmapped address", [] { *wildData = 1; }},
-      {"read from an unmapped address", [] { volatile int value = *wildData; (void)value; }},
+      {"read from an unmapped address",
+       [] {
+         volatile int value = *wildData;
+         (void)value;
+       }},
       {"call to an unmapped address", [] { wildCode(); }},
-      {"integer division by zero", [] { volatile int value = 7 / zero; (void)value; }},
+      {"integer division by zero",
+       [] {
+         volatile int value = 7 / zero;
+         (void)value;
+       }},
       {"operating-system exception", [] { RaiseException(0xE0005A01, 0, 0, nullptr); }},
       {"non-continuable exception", [] { RaiseException(0xE0005A02, EXCEPTION_NONCONTINUABLE, 0, nullptr); }},
   };

@@ -54,13 +54,13 @@ TEST_F(LogTest, RunEngineBookkeepingRenamesTheRecordOfTheTestJustRun) {
   EXPECT_EQ(L"Test1", records[1].mainProcedure);
   EXPECT_EQ(1, records[1].warnings);
   EXPECT_EQ(std::optional<int>(42), host.TestsCurrentId());
-  EXPECT_EQ(std::vector<std::string>({"IPTManager.Log", "IPTLog.CurrentTest", "IPTLogTable.FieldByName(CurrentTest, IDTest)",
-                                      "IPTLogField.GetValue(CurrentTest.IDTest)", "IPTManager.Log", "IPTLog.Tests",
-                                      "IPTLogTable.Locate(Tests, N, I4:42)", "IPTManager.Log", "IPTLog.Tests",
-                                      "IPTLogTable.Edit(Tests)", "IPTManager.Log", "IPTLog.Tests",
-                                      "IPTLogTable.FieldByName(Tests, MainProcedure)",
-                                      "IPTLogField.SetValue(Tests.MainProcedure, BSTR:Test1)", "IPTManager.Log",
-                                      "IPTLog.Tests", "IPTLogTable.Post(Tests)"}),
+  EXPECT_EQ(std::vector<std::string>(
+                {"IPTManager.Log", "IPTLog.CurrentTest", "IPTLogTable.FieldByName(CurrentTest, IDTest)",
+                 "IPTLogField.GetValue(CurrentTest.IDTest)", "IPTManager.Log", "IPTLog.Tests",
+                 "IPTLogTable.Locate(Tests, N, I4:42)", "IPTManager.Log", "IPTLog.Tests", "IPTLogTable.Edit(Tests)",
+                 "IPTManager.Log", "IPTLog.Tests", "IPTLogTable.FieldByName(Tests, MainProcedure)",
+                 "IPTLogField.SetValue(Tests.MainProcedure, BSTR:Test1)", "IPTManager.Log", "IPTLog.Tests",
+                 "IPTLogTable.Post(Tests)"}),
             host.Calls());
 }
 

@@ -15,7 +15,7 @@ using namespace vuriro;
 namespace {
 
 // The six registrations a plug-in makes, in its order.
-const GUID RegistrationOrder[] = {IID_IPTProjectEvents, IID_IPTUnitEvents,      IID_HostReservedSink,
+const GUID RegistrationOrder[] = {IID_IPTProjectEvents, IID_IPTUnitEvents,       IID_HostReservedSink,
                                   IID_IPTTestEvents,    IID_IPTUnitChangeEvents, IID_IPTLogEvents};
 
 class ManagerTest : public ::testing::Test {
@@ -383,7 +383,9 @@ TEST_F(ManagerTest, EveryObjectIsReleasedWhenItsUsersLetGo) {
     ComPtr<IPTLogField> field;
     ASSERT_EQ(S_OK, tests->FieldByName(Bstr(L"N").Get(), field.Out()));
     ComPtr<IPTContainer> container = host.CreateContainer();
-    EXPECT_EQ(11u, host.LiveObjects().size());  // manager, project, units, unit, editor, runner, log, 73, table, field, container
+    EXPECT_EQ(
+        11u,
+        host.LiveObjects().size());  // manager, project, units, unit, editor, runner, log, 73, table, field, container
   }
   manager = nullptr;
   EXPECT_TRUE(host.LiveObjects().empty()) << host.LiveObjects().front().kind;
@@ -400,9 +402,10 @@ TEST(References, OverReleaseAndUseAfterReleaseAreCaughtNotCrashed) {
   int code = 7;
   EXPECT_EQ(E_UNEXPECTED, project->Language(&code));
   EXPECT_EQ(0, project->AddRef());
-  EXPECT_EQ((std::vector<std::string>{"Release of released IPTProject", "call of IPTProject.Language on released IPTProject",
-                                      "AddRef of released IPTProject"}),
-            host.Violations());
+  EXPECT_EQ(
+      (std::vector<std::string>{"Release of released IPTProject", "call of IPTProject.Language on released IPTProject",
+                                "AddRef of released IPTProject"}),
+      host.Violations());
   // A later call gives a new project object; the released one stays dead.
   ComPtr<IPTProject> again;
   ASSERT_EQ(S_OK, manager->Project(again.Out()));
@@ -525,8 +528,8 @@ TEST_F(ManagerTest, NotifierCallsTheRegisteredSinksDirectly) {
   notify.UnitChanged(L"Unit1");
   EXPECT_EQ((std::vector<bool>{false, true}), notify.Modified());
   notify.ProjectClosing();
-  EXPECT_EQ((std::vector<std::string>{"TestEnded outside", "TestEnded outside", "TestEnded outside", "TestEnded outside",
-                                      "UnitCreated(Unit1) outside", "UnitCreated(Unit1) outside",
+  EXPECT_EQ((std::vector<std::string>{"TestEnded outside", "TestEnded outside", "TestEnded outside",
+                                      "TestEnded outside", "UnitCreated(Unit1) outside", "UnitCreated(Unit1) outside",
                                       "UnitRemoved(Gone) outside", "UnitRemoved(Gone) outside",
                                       "UnitRenamed(Old, New) outside", "UnitRenamed(Old, New) outside",
                                       "UnitChanged(Unit1) outside", "UnitChanged(Unit1) outside", "Modified outside",

@@ -70,7 +70,7 @@ TEST_F(ProjectTest, UnitsAreFoundByIndexAndByNameWithoutRegardToCase) {
 // name must reach it, and names beyond ASCII compare as the system compares them.
 TEST_F(ProjectTest, ItemByNameFollowsAddsRemovalsAndRenames) {
   host.AddUnit(L"Orders");
-  host.AddUnit(L"\u00C4rger");  // "Ärger"
+  host.AddUnit(L"\u00C4rger");   // "Ärger"
   host.AddUnit(L"Stra\u00DFe");  // "Straße"
   auto units = Units();
   ComPtr<IPTUnit> made;
@@ -93,7 +93,9 @@ TEST_F(ProjectTest, ItemByNameFollowsAddsRemovalsAndRenames) {
       {"renamed by the host",
        [&] { host.RenameUnit(L"orders", L"Billing"); },
        {{L"Orders", nullptr}, {L"billing", L"Billing"}}},
-      {"renamed to another case of its name", [&] { host.RenameUnit(L"Billing", L"BILLING"); }, {{L"billing", L"BILLING"}}},
+      {"renamed to another case of its name",
+       [&] { host.RenameUnit(L"Billing", L"BILLING"); },
+       {{L"billing", L"BILLING"}}},
       {"renamed beyond ASCII and back",
        [&] {
          host.RenameUnit(L"Unit1", L"\u00DCbersicht");  // "Übersicht"
@@ -106,16 +108,15 @@ TEST_F(ProjectTest, ItemByNameFollowsAddsRemovalsAndRenames) {
          host.RemoveUnit(L"stra\u00DFe");
        },
        {{L"Billing", nullptr}, {L"Stra\u00DFe", nullptr}, {L"Anger", L"Anger"}}},
-      {"a name given back is taken again",
-       [&] { host.AddUnit(L"Billing"); },
-       {{L"BILLING", L"Billing"}}},
+      {"a name given back is taken again", [&] { host.AddUnit(L"Billing"); }, {{L"BILLING", L"Billing"}}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.change);
     step.apply();
     for (const auto& [asked, found] : step.lookups) {
       ComPtr<IPTUnit> unit = Unit(asked);
-      EXPECT_EQ(found ? found : L"(none)", unit ? NameOf(unit.Get()) : L"(none)") << classlib::ToAnsi(std::wstring(asked));
+      EXPECT_EQ(found ? found : L"(none)", unit ? NameOf(unit.Get()) : L"(none)")
+          << classlib::ToAnsi(std::wstring(asked));
     }
   }
   EXPECT_THROW(host.AddUnit(L"\u00FCbersicht"), std::invalid_argument);
@@ -187,11 +188,12 @@ TEST_F(ProjectTest, ScriptEditorAppendsDeletesTheLastLineAndCounts) {
   EXPECT_EQ(E_POINTER, editor->AddLine(nullptr, Bstr(L"x").Get(), &index));
   EXPECT_EQ(E_POINTER, editor->AddLine(unit.Get(), Bstr(L"x").Get(), nullptr));
   EXPECT_TRUE(host.Lines(L"Unit1").empty());
-  EXPECT_EQ((std::vector<std::string>{"IPTScriptEditor.AddLine(Unit1, uses Unit1;)", "IPTScriptEditor.DeleteLine(Unit1)",
-                                      "IPTScriptEditor.DeleteLine(Unit1)", "IPTScriptEditor.LineCount(Unit1)",
-                                      "IPTScriptEditor.DeleteLine(Unit1)", "IPTScriptEditor.DeleteLine(Unit1)",
-                                      "IPTScriptEditor.AddLine(null, x)", "IPTScriptEditor.AddLine(Unit1, x)"}),
-            host.Calls("IPTScriptEditor."));
+  EXPECT_EQ(
+      (std::vector<std::string>{"IPTScriptEditor.AddLine(Unit1, uses Unit1;)", "IPTScriptEditor.DeleteLine(Unit1)",
+                                "IPTScriptEditor.DeleteLine(Unit1)", "IPTScriptEditor.LineCount(Unit1)",
+                                "IPTScriptEditor.DeleteLine(Unit1)", "IPTScriptEditor.DeleteLine(Unit1)",
+                                "IPTScriptEditor.AddLine(null, x)", "IPTScriptEditor.AddLine(Unit1, x)"}),
+      host.Calls("IPTScriptEditor."));
 }
 
 TEST_F(ProjectTest, RoutineNamesAreReadInTheProjectsSyntax) {
@@ -242,9 +244,10 @@ TEST_F(ProjectTest, JournalShowsEachCallsNamesAsTheyWereAtTheCall) {
   ASSERT_EQ(S_OK, unit->Name(name.Out()));
   ComPtr<IPTUnit> none;
   ASSERT_EQ(S_OK, Units()->ItemByName(Bstr(L"Orders").Get(), none.Out()));
-  EXPECT_EQ((std::vector<std::string>{"IPTUnit.Name(Orders)", "IPTScriptEditor.LineCount(Orders)", "IPTUnit.Name(Billing)",
-                                      "IPTManager.Project", "IPTProject.Units", "IPTUnits.ItemByName(Orders)"}),
-            host.Calls());
+  EXPECT_EQ(
+      (std::vector<std::string>{"IPTUnit.Name(Orders)", "IPTScriptEditor.LineCount(Orders)", "IPTUnit.Name(Billing)",
+                                "IPTManager.Project", "IPTProject.Units", "IPTUnits.ItemByName(Orders)"}),
+      host.Calls());
 }
 
 // The names are read once per state of the lines: each change of the lines or the language
@@ -265,12 +268,19 @@ TEST_F(ProjectTest, RoutineNamesFollowEveryChangeOfTheLinesAndTheLanguage) {
       {"a line added", [&] { ASSERT_EQ(S_OK, editor->AddLine(unit.Get(), Bstr(L"procedure B;").Get(), &index)); },
        L"A\r\nB"},
       {"the last line deleted", [&] { ASSERT_EQ(S_OK, editor->DeleteLine(unit.Get())); }, L"A"},
-      {"the lines set by the host", [&] { host.SetLines(L"Unit1", {L"Sub C", L"End Sub", L"function D() {", L"}"}); },
+      {"the lines set by the host",
+       [&] {
+         host.SetLines(L"Unit1", {L"Sub C", L"End Sub", L"function D() {", L"}"});
+       },
        L""},
       {"the language changed", [&] { host.SetLanguage(2); }, L"C"},
       {"the project set anew", [&] { host.SetProject(L"Shop.vup", L"C:\\", 1); }, L"D"},
       {"the language back to one read before", [&] { host.SetLanguage(2); }, L"C"},
-      {"another unit's lines changed", [&] { host.SetLines(L"Unit2", {L"Sub E", L"End Sub"}); }, L"C"},
+      {"another unit's lines changed",
+       [&] {
+         host.SetLines(L"Unit2", {L"Sub E", L"End Sub"});
+       },
+       L"C"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.change);

@@ -25,12 +25,12 @@ const Syntax Syntaxes[] = {
      {L"uses Unit2;", L"", L"procedure Setup;", L"begin", L"  Log.Warning('setup is slow');", L"end;", L"",
       L"procedure Test1;", L"begin", L"  Log.Error('bad password');", L"  Helper;", L"end;", L"",
       L"procedure TearDown; begin", L"end;"},
-     {L"procedure Helper();", L"BEGIN", L"  // the last statement may go without a semicolon", L"  Log.Warning('it''s slow')",
-      L"End;"}},
+     {L"procedure Helper();", L"BEGIN", L"  // the last statement may go without a semicolon",
+      L"  Log.Warning('it''s slow')", L"End;"}},
     {1,
      {L"//USEUNIT Unit1", L"function Zentrel5253() {", L"Setup()", L"Test1()", L"Test1()", L"TearDown()", L"}"},
-     {L"//USEUNIT Unit2", L"function Setup() {", L"  Log.Warning(\"setup is slow\");", L"}", L"function Test1()",
-      L"{", L"  Log.Error('bad password');", L"  Helper();", L"}", L"function TearDown() {", L"}"},
+     {L"//USEUNIT Unit2", L"function Setup() {", L"  Log.Warning(\"setup is slow\");", L"}", L"function Test1()", L"{",
+      L"  Log.Error('bad password');", L"  Helper();", L"}", L"function TearDown() {", L"}"},
      {L"function Helper() {", L"  Log.Warning(\"it's slow\")", L"}"}},
     {2,
      {L"'USEUNIT Unit1", L"Sub Zentrel5253()", L"Setup", L"Test1", L"Test1", L"TearDown", L"End Sub"},
@@ -149,22 +149,33 @@ TEST_F(RunnerTest, MalformedWrappersFailWithADescriptionAndSendNothing) {
       {0, {L"uses Unit1;", L"procedure Zentrel5253; begin", L"Test1", L"Test1;", L"end;"}, "Unit2 (3): \";\" expected"},
       {0, {L"uses Unit1;", L"procedure Zentrel5253 begin", L"end;"}, "Unit2 (2): \";\" expected but \"begin\" found"},
       {0, {L"uses Unit1;", L"procedure Zentrel5253;", L"Test1;", L"end;"}, "Unit2 (3): \"begin\" expected"},
-      {0, {L"uses Unit1;", L"procedure Zentrel5253; begin", L"Test1; Test1;", L"end;"},
+      {0,
+       {L"uses Unit1;", L"procedure Zentrel5253; begin", L"Test1; Test1;", L"end;"},
        "Unit2 (3): end of line expected but \"Test1\" found"},
       {0, {L"uses Unit9;", L"procedure Zentrel5253; begin", L"end;"}, "Unit2 (1): unit \"Unit9\" not found"},
       {0, {L"uses Unit1;", L"procedure Other; begin", L"end;"}, "Routine \"Zentrel5253\" not found in unit \"Unit2\""},
       {0, {L"//USEUNIT Unit1", L"function Zentrel5253() {", L"Test1()", L"}"}, "Unit2 (2): a routine header expected"},
-      {1, {L"//USEUNIT Unit1", L"function Zentrel5253() {", L"Test1", L"}"},
+      {1,
+       {L"//USEUNIT Unit1", L"function Zentrel5253() {", L"Test1", L"}"},
        "Unit2 (3): \"()\" expected but end of line found"},
       {1, {L"//USEUNIT Unit1", L"function Zentrel5253() {", L"Test1();"}, "Unit2 (3): \"}\" expected for Zentrel5253"},
       {1, {L"//USEUNIT", L"function Zentrel5253() {", L"}"}, "Unit2 (1): USEUNIT must be followed by one unit name"},
-      {1, {L"//USEUNIT Unit1", L"function zentrel5253() {", L"}"}, "Routine \"Zentrel5253\" not found in unit \"Unit2\""},
-      {1, {L"//USEUNIT Unit1", L"function Zentrel5253() {", L"Test1(;", L"}"}, "Unit2 (3): \")\" expected but \";\" found"},
-      {2, {L"'USEUNIT Unit1", L"Sub Zentrel5253()", L"Test1;", L"End Sub"},
+      {1,
+       {L"//USEUNIT Unit1", L"function zentrel5253() {", L"}"},
+       "Routine \"Zentrel5253\" not found in unit \"Unit2\""},
+      {1,
+       {L"//USEUNIT Unit1", L"function Zentrel5253() {", L"Test1(;", L"}"},
+       "Unit2 (3): \")\" expected but \";\" found"},
+      {2,
+       {L"'USEUNIT Unit1", L"Sub Zentrel5253()", L"Test1;", L"End Sub"},
        "Unit2 (3): end of line expected but \";\" found"},
       {2, {L"'USEUNIT Unit1", L"Sub Zentrel5253()", L"Test1"}, "Unit2 (3): \"End Sub\" expected for Zentrel5253"},
-      {2, {L"'USEUNIT Unit1", L"Sub Zentrel5253()", L"End Function"}, "Unit2 (3): \"Sub\" expected but \"Function\" found"},
-      {2, {L"'USEUNIT Unit1", L"Sub Zentrel5253()", L"Log.Error \"unclosed", L"End Sub"}, "Unit2 (3): unterminated string"},
+      {2,
+       {L"'USEUNIT Unit1", L"Sub Zentrel5253()", L"End Function"},
+       "Unit2 (3): \"Sub\" expected but \"Function\" found"},
+      {2,
+       {L"'USEUNIT Unit1", L"Sub Zentrel5253()", L"Log.Error \"unclosed", L"End Sub"},
+       "Unit2 (3): unterminated string"},
       {5, {L"uses Unit1;", L"procedure Zentrel5253; begin", L"end;"}, "Unit1: unknown script language 5"},
   };
   const std::vector<std::wstring> unit1[] = {
@@ -179,8 +190,7 @@ TEST_F(RunnerTest, MalformedWrappersFailWithADescriptionAndSendNothing) {
     host.SetLines(L"Unit2", c.wrapper);
     SetErrorInfo(0, nullptr);
     int result = -1;
-    EXPECT_EQ(c.description.starts_with("Routine") ? E_INVALIDARG : E_FAIL,
-              Run(L"Unit2", L"Zentrel5253", result));
+    EXPECT_EQ(c.description.starts_with("Routine") ? E_INVALIDARG : E_FAIL, Run(L"Unit2", L"Zentrel5253", result));
     EXPECT_EQ(c.description, TakeErrorDescription());
     EXPECT_EQ(0, result);
   }
@@ -194,9 +204,9 @@ TEST_F(RunnerTest, MalformedWrappersFailWithADescriptionAndSendNothing) {
 TEST_F(RunnerTest, WordsOfTheLanguagesChangeWhatTheWrapperRuns) {
   struct Case {
     int language;
-    std::vector<std::wstring> calls;      // between the wrapper's header and its last line
-    std::vector<std::wstring> messages;   // what the run logged; none when it fails
-    std::string failure;                  // the run's error description, empty when it runs
+    std::vector<std::wstring> calls;     // between the wrapper's header and its last line
+    std::vector<std::wstring> messages;  // what the run logged; none when it fails
+    std::string failure;                 // the run's error description, empty when it runs
   };
   const Case cases[] = {
       // Exit leaves the routine it stands in, Halt the whole script.
@@ -216,8 +226,8 @@ TEST_F(RunnerTest, WordsOfTheLanguagesChangeWhatTheWrapperRuns) {
   };
   const std::vector<std::wstring> unit1[] = {
       {L"procedure Setup; begin", L"Log.Warning('setup');", L"end;", L"procedure TearDown; begin",
-       L"Log.Warning('teardown');", L"end;", L"procedure Leaves; begin", L"Exit;", L"Log.Error('after exit');",
-       L"end;", L"procedure Halts; begin", L"Halt;", L"Log.Error('after halt');", L"end;"},
+       L"Log.Warning('teardown');", L"end;", L"procedure Leaves; begin", L"Exit;", L"Log.Error('after exit');", L"end;",
+       L"procedure Halts; begin", L"Halt;", L"Log.Error('after halt');", L"end;"},
       {L"function Setup() {", L"Log.Warning('setup')", L"}", L"function TearDown() {", L"Log.Warning('teardown')",
        L"}"},
       {L"Sub Setup", L"Log.Warning \"setup\"", L"End Sub", L"Sub TearDown", L"Log.Warning \"teardown\"", L"End Sub"}};
@@ -316,8 +326,8 @@ TEST_F(RunnerTest, ResultComesFromTheScriptElseFromTheHostAndOneMeansNoRecord) {
     int expected;
     size_t records;
   };
-  const Case cases[] = {{L"Unit4", 0, 0, 1}, {L"Unit2", 0, 1, 1}, {L"Unit3", 0, -3, 2}, {L"Unit4", 5, 5, 3},
-                        {L"Unit4", 1, 1, 3}, {L"Unit3", 1, -3, 4}};
+  const Case cases[] = {{L"Unit4", 0, 0, 1}, {L"Unit2", 0, 1, 1}, {L"Unit3", 0, -3, 2},
+                        {L"Unit4", 5, 5, 3}, {L"Unit4", 1, 1, 3}, {L"Unit3", 1, -3, 4}};
   for (const Case& c : cases) {
     host.SetRunResult(c.hostResult);
     int result = 99;
@@ -424,16 +434,22 @@ TEST_F(RunnerTest, ARunAfterEachChangeOfTheLinesOrTheLanguageRunsTheNewText) {
   const Step steps[] = {
       {"none", [] {}, {L"one"}, ""},
       {"the same again", [] {}, {L"one"}, ""},
-      {"lines set", [&] { host.SetLines(L"Unit1", {L"procedure Test1;", L"begin", L"Log.Warning('two');", L"end;"}); },
-       {L"two"}, ""},
+      {"lines set",
+       [&] {
+         host.SetLines(L"Unit1", {L"procedure Test1;", L"begin", L"Log.Warning('two');", L"end;"});
+       },
+       {L"two"},
+       ""},
       {"last line deleted", [&] { deleteLine(L"Unit1"); }, {}, "Unit1 (3): \"end;\" expected for Test1"},
       {"nothing, the lines still do not read", [] {}, {}, "Unit1 (3): \"end;\" expected for Test1"},
       {"line added", [&] { addLine(L"Unit1", L"end;"); }, {L"two"}, ""},
       {"a routine added line by line",
        [&] {
-         for (const wchar_t* line : {L"procedure Test2;", L"begin", L"Log.Error('three');", L"end;"}) addLine(L"Unit1", line);
+         for (const wchar_t* line : {L"procedure Test2;", L"begin", L"Log.Error('three');", L"end;"})
+           addLine(L"Unit1", line);
        },
-       {L"two"}, ""},
+       {L"two"},
+       ""},
       {"the wrapper's call deleted and written anew",
        [&] {
          deleteLine(L"Unit2");
@@ -441,14 +457,16 @@ TEST_F(RunnerTest, ARunAfterEachChangeOfTheLinesOrTheLanguageRunsTheNewText) {
          addLine(L"Unit2", L"Test2;");
          addLine(L"Unit2", L"end;");
        },
-       {L"three"}, ""},
+       {L"three"},
+       ""},
       {"language changed", [&] { host.SetLanguage(2); }, {}, "Unit1 (1): a routine header expected"},
       {"lines of the new language set",
        [&] {
          host.SetLines(L"Unit1", {L"Sub Test2", L"Log.Warning \"four\"", L"End Sub"});
          host.SetLines(L"Unit2", {L"'USEUNIT Unit1", L"Sub Zentrel5253()", L"Test2", L"End Sub"});
        },
-       {L"four"}, ""},
+       {L"four"},
+       ""},
       {"language changed back", [&] { host.SetLanguage(0); }, {}, "Unit1 (1): a routine header expected"},
       {"and again to the lines' own", [&] { host.SetLanguage(2); }, {L"four"}, ""},
       {"unit removed and another of its name added",
@@ -456,7 +474,8 @@ TEST_F(RunnerTest, ARunAfterEachChangeOfTheLinesOrTheLanguageRunsTheNewText) {
          host.RemoveUnit(L"Unit1");
          host.AddUnit(L"Unit1", {L"Sub Test2", L"Log.Error \"five\"", L"End Sub"});
        },
-       {L"five"}, ""},
+       {L"five"},
+       ""},
   };
   Listen();
   for (const Step& step : steps) {

@@ -241,9 +241,9 @@ TEST_F(TestNotificationsTest, AWindowFreedDuringItsRunIsFreedOnlyOnceTheRunHasEn
   const auto removal = std::search(afterRun.begin(), afterRun.end(), cleanUp.begin(), cleanUp.end());
   EXPECT_NE(afterRun.end(), removal) << ::testing::PrintToString(afterRun);
   EXPECT_EQ(0, std::count(afterRun.begin(), afterRun.end(), "IPTManager.ShowPanel(Zentrel)"));
-  EXPECT_EQ(0, std::count_if(afterRun.begin(), afterRun.end(), [](const std::string& call) {
-              return call.starts_with("IPTUnits.ItemByName");
-            })) << "no further item is looked up";
+  EXPECT_EQ(0, std::count_if(afterRun.begin(), afterRun.end(),
+                             [](const std::string& call) { return call.starts_with("IPTUnits.ItemByName"); }))
+      << "no further item is looked up";
   EXPECT_EQ((std::vector<std::wstring>{L"Checks"}), Host().UnitNames());
   EXPECT_TRUE(escaped.empty());
 }

@@ -111,8 +111,7 @@ TEST_F(TreeListModelTest, EmptyingRaisesTheEventForEveryRowWhileAllStillCount) {
   model.SetFocusedNode(&Row('B'));
   std::vector<std::string> seen;
   model.OnDeletion = [&](TreeListNode& node) {
-    seen.push_back(node.Text(0) + " n=" + std::to_string(model.Count()) +
-                   " i=" + std::to_string(node.Index()));
+    seen.push_back(node.Text(0) + " n=" + std::to_string(model.Count()) + " i=" + std::to_string(node.Index()));
   };
   model.Clear();
   EXPECT_EQ((std::vector<std::string>{"A n=3 i=0", "a1 n=3 i=0", "B n=3 i=1", "C n=3 i=2"}), seen);
@@ -494,11 +493,25 @@ struct ParseCase {
 
 TEST(ParseWholeNumber, ReadsWholeNumbersAndSaturates) {
   const ParseCase cases[] = {
-      {"25", 25},           {" 7 ", 7},        {"-3", -3},      {"+4", 4},
-      {"", std::nullopt},   {"  ", std::nullopt}, {"-", std::nullopt}, {"1x", std::nullopt},
-      {"1 2", std::nullopt}, {"2.5", std::nullopt}, {"99999999999999999999", INT32_MAX},
-      {"-99999999999999999999", INT32_MIN}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
-      {"0100000000", 100000000}, {"\t\v\f 8\r\n", 8}, {"\xa0" "9", std::nullopt},
+      {"25", 25},
+      {" 7 ", 7},
+      {"-3", -3},
+      {"+4", 4},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"-", std::nullopt},
+      {"1x", std::nullopt},
+      {"1 2", std::nullopt},
+      {"2.5", std::nullopt},
+      {"99999999999999999999", INT32_MAX},
+      {"-99999999999999999999", INT32_MIN},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"0100000000", 100000000},
+      {"\t\v\f 8\r\n", 8},
+      {"\xa0"
+       "9",
+       std::nullopt},
   };
   for (const ParseCase& c : cases) EXPECT_EQ(c.expected, ParseWholeNumber(c.text)) << c.text;
 }

@@ -30,7 +30,7 @@ TEST(TreeListResource, AListWithItsColumnsIsReadFromAFormResource) {
   handlers.Add("UnitTreeCanNodeSelected", &h, &Handlers::CanSelect);
   handlers.Add("dxTreeList1Column2Change", &h, &Handlers::CountChange);
   try {
-  FormReader(*form, handlers, "test").Read(R"(form frmTest {
+    FormReader(*form, handlers, "test").Read(R"(form frmTest {
   ImageList ImageList1 {
   }
   TreeList dxTreeList1 {

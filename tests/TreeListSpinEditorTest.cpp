@@ -33,10 +33,8 @@ class SpinEditorTest : public TreeListTest {
   }
   void Retype(const std::string& text) {
     SendMessageA(Edit(), EM_SETSEL, 0, -1);
-    if (text.empty())
-      Type("\b");
-    else
-      Type(text);
+    if (text.empty()) Type("\b");
+    else Type(text);
   }
 };
 
@@ -101,9 +99,16 @@ struct TextCase {
 
 TEST_F(SpinEditorTest, TheEditValueReadsTheTextAsAWholeNumberKeptInTheLimits) {
   // Typed key by key: "4x" is 4 until the x comes, which leaves the last value, 4.
-  const TextCase cases[] = {{"40", 40},        {"", 40},          {"abc", 40},         {"4x", 4},
-                            {"0", 1},          {"-5", 1},         {"999999999", 100000000},
-                            {"99999999999999", 100000000},       {" 12 ", 12},        {"2.5", 2}};
+  const TextCase cases[] = {{"40", 40},
+                            {"", 40},
+                            {"abc", 40},
+                            {"4x", 4},
+                            {"0", 1},
+                            {"-5", 1},
+                            {"999999999", 100000000},
+                            {"99999999999999", 100000000},
+                            {" 12 ", 12},
+                            {"2.5", 2}};
   OpenCount(0);
   for (const TextCase& c : cases) {
     Retype("40");

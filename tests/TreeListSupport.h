@@ -36,8 +36,8 @@ class TestWindow {
       wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
       wc.lpszClassName = "ZentrelTreeListTest";
       const ATOM atom = RegisterClassA(&wc);
-      return CreateWindowExA(0, MAKEINTATOM(atom), "Tree list", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                             820, 420, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+      return CreateWindowExA(0, MAKEINTATOM(atom), "Tree list", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 820, 420,
+                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     }();
     handle = shared;
     SetForegroundWindow(handle);
@@ -158,7 +158,8 @@ class UnitTreeTest : public testing::Test {
     return unit;
   }
   HTREEITEM Item(HTREEITEM from, UINT how) {
-    return reinterpret_cast<HTREEITEM>(SendMessageA(tree->ViewWindow(), TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
+    return reinterpret_cast<HTREEITEM>(
+        SendMessageA(tree->ViewWindow(), TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
   }
   std::string Text(HTREEITEM item) { return TreeItemText(tree->ViewWindow(), item); }
   POINT ItemPoint(HTREEITEM item) { return TreeItemPoint(tree->ViewWindow(), item); }
@@ -166,8 +167,13 @@ class UnitTreeTest : public testing::Test {
   std::vector<std::string> Shown() {
     std::vector<std::string> shown;
     for (HTREEITEM unit = Item(nullptr, TVGN_ROOT); unit; unit = Item(unit, TVGN_NEXT)) {
-      std::string line = Text(unit) + (SendMessageA(tree->ViewWindow(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(unit),
-                                                    TVIS_EXPANDED) & TVIS_EXPANDED ? "+" : "-") + "(";
+      std::string line =
+          Text(unit) +
+          (SendMessageA(tree->ViewWindow(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(unit), TVIS_EXPANDED) &
+                   TVIS_EXPANDED
+               ? "+"
+               : "-") +
+          "(";
       for (HTREEITEM r = Item(unit, TVGN_CHILD); r; r = Item(r, TVGN_NEXT)) line += Text(r) + ",";
       shown.push_back(line + ")");
     }

@@ -134,10 +134,13 @@ TEST_F(UnitTreeTest, ATreeEmptiedAndFilledAgainUnderTheLockShowsTheNewRows) {
   auto hundred = [](int) { return 3; };
   const Case cases[] = {
       {"the same rows", 30, same, hundred},
-      {"two names changed", 30, [&](int u) { return u == 3 || u == 20 ? "New" + std::to_string(u) : same(u); }, hundred},
+      {"two names changed", 30, [&](int u) { return u == 3 || u == 20 ? "New" + std::to_string(u) : same(u); },
+       hundred},
       {"fewer units", 27, same, hundred},
       {"two units more", 32, same, hundred},
-      {"a unit with more and one with fewer routines", 30, same, [](int u) { return u == 5 ? 6 : u == 6 ? 1 : 3; }},
+      {"a unit with more and one with fewer routines", 30, same, [](int u) { return u == 5   ? 6
+                                                                                    : u == 6 ? 1
+                                                                                             : 3; }},
       {"a unit without routines", 30, same, [](int u) { return u == 7 ? 0 : 3; }},
       {"every row new", 60, [](int u) { return "Other" + std::to_string(u); }, [](int) { return 2; }},
       {"none", 0, same, hundred},
@@ -187,7 +190,7 @@ TEST_F(UnitTreeTest, ANewTextOfAShownRowIsWhatTheViewShows) {
   struct Case {
     const char* name;
     bool locked;
-    bool refilled;  // emptied and filled again under the lock, the row's item kept for it
+    bool refilled;      // emptied and filled again under the lock, the row's item kept for it
     int unit, routine;  // routine -1: the unit row itself
     std::string text;
   };

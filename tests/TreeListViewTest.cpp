@@ -71,9 +71,9 @@ TEST_F(TreeListTest, AutoWidthSharesTheRoomByTheGivenWidthsAndKeepsEveryMinimum)
     int room, procedure, count;
   };
   const Case cases[] = {
-      {300, 200, 100}, {301, 200, 101}, {600, 400, 200}, {75, 50, 25},
-      {72, 50, 22},  // "Procedure" would get 48: it keeps 50, "Count" has the rest
-      {60, 50, 20},  // too narrow for both minimums: the list scrolls
+      {300, 200, 100}, {301, 200, 101}, {600, 400, 200},
+      {75, 50, 25},    {72, 50, 22},  // "Procedure" would get 48: it keeps 50, "Count" has the rest
+      {60, 50, 20},                   // too narrow for both minimums: the list scrolls
       {300, 200, 100}, {901, 600, 301},
   };
   for (const Case& c : cases) {

@@ -96,7 +96,7 @@ struct TreeUnit {
 
 struct RemovalCase {
   const char* what;
-  std::vector<TreeUnit> tree;    // reported to the window in this order
+  std::vector<TreeUnit> tree;  // reported to the window in this order
   std::vector<StoredItem> runList;
   std::vector<std::wstring> gone;  // units the project loses before the notification
   std::wstring removed;

@@ -67,13 +67,13 @@ TEST_F(UnitTreeTest, ReloadUnitsShowsTheProjectsUnitsWithTheirRoutinesInTheHosts
   EXPECT_EQ((std::vector<std::string>{"Orders: Login, Logout", "Empty:", "Common: Setup"}), Tree());
   ExpectWellFormed();
   EXPECT_EQ((std::vector<std::string>{
-                "IPTManager.Project", "IPTProject.Units", "IPTUnits.Count",
-                "IPTManager.Project", "IPTProject.Units", "IPTUnits.Items(0)", "IPTUnit.Name(Orders)",
-                "IPTManager.ScriptEditor", "IPTScriptEditor.RoutineNames(Orders)",
-                "IPTManager.Project", "IPTProject.Units", "IPTUnits.Items(1)", "IPTUnit.Name(Empty)",
-                "IPTManager.ScriptEditor", "IPTScriptEditor.RoutineNames(Empty)",
-                "IPTManager.Project", "IPTProject.Units", "IPTUnits.Items(2)", "IPTUnit.Name(Common)",
-                "IPTManager.ScriptEditor", "IPTScriptEditor.RoutineNames(Common)"}),
+                "IPTManager.Project",   "IPTProject.Units",        "IPTUnits.Count",
+                "IPTManager.Project",   "IPTProject.Units",        "IPTUnits.Items(0)",
+                "IPTUnit.Name(Orders)", "IPTManager.ScriptEditor", "IPTScriptEditor.RoutineNames(Orders)",
+                "IPTManager.Project",   "IPTProject.Units",        "IPTUnits.Items(1)",
+                "IPTUnit.Name(Empty)",  "IPTManager.ScriptEditor", "IPTScriptEditor.RoutineNames(Empty)",
+                "IPTManager.Project",   "IPTProject.Units",        "IPTUnits.Items(2)",
+                "IPTUnit.Name(Common)", "IPTManager.ScriptEditor", "IPTScriptEditor.RoutineNames(Common)"}),
             host.Calls("IPT"));
 
   // Only nodes without routines can be selected.
@@ -171,8 +171,8 @@ TEST_F(UnitTreeTest, UnitNamesMatchFoldingOnlyTheAsciiLetters) {
   host.AddUnit(uebung, Routines({L"Drill"}));
   ASSERT_EQ(1u, ToAnsi(uebung.substr(0, 1)).size()) << "the ANSI code page has no single byte for U+00DC";
   const NameCase cases[] = {
-      {L"Orders", 0, true},   {L"ORDERS", 0, true},        {L"oRdErS", 0, true},
-      {L"Order", 0, false},   {L"Orders ", 0, false},      {L"\u00dcbung", 3, true},
+      {L"Orders", 0, true},     {L"ORDERS", 0, true},      {L"oRdErS", 0, true},
+      {L"Order", 0, false},     {L"Orders ", 0, false},    {L"\u00dcbung", 3, true},
       {L"\u00dcBUNG", 3, true}, {L"\u00fcbung", 3, false},  // ü: the case of an accented letter counts
       {L"UEBUNG", 3, false},
   };

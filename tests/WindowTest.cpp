@@ -40,7 +40,9 @@ class RunListTest : public WindowTest {
   // Opens a menu and chooses nothing.
   static std::vector<MenuEntry> Look(windriver::Spot s) { return UseMenu(s, ""); }
 
-  windriver::Spot Row(int index, int column = 0) { return RowSpot(*form->dxTreeList1, *form->dxTreeList1->Items(index), column); }
+  windriver::Spot Row(int index, int column = 0) {
+    return RowSpot(*form->dxTreeList1, *form->dxTreeList1->Items(index), column);
+  }
   windriver::Spot StartField() { return Middle(form->StaticText1->Handle()); }
   windriver::Spot EndField() { return Middle(form->StaticText2->Handle()); }
   windriver::Spot Results() { return BelowRows(*form->dxTreeList2); }
@@ -140,22 +142,48 @@ TEST_F(DeleteTest, DeleteActsOnTheComponentItsMenuWasOpenedForAndOnNothingElse) 
   const auto nothing = [](DeleteTest&) {};
   const DeleteCase cases[] = {
       {"a row", nothing, [](DeleteTest& t) { return t.Row(1); }, {"Login", "Setup"}, "Prepare", "Finish", 0},
-      {"the start field", nothing, [](DeleteTest& t) { return t.StartField(); }, {"Login", "Logout", "Setup"}, nullptr,
-       "Finish", 2},
-      {"the end field", nothing, [](DeleteTest& t) { return t.EndField(); }, {"Login", "Logout", "Setup"}, "Prepare",
-       nullptr, 2},
+      {"the start field",
+       nothing,
+       [](DeleteTest& t) { return t.StartField(); },
+       {"Login", "Logout", "Setup"},
+       nullptr,
+       "Finish",
+       2},
+      {"the end field",
+       nothing,
+       [](DeleteTest& t) { return t.EndField(); },
+       {"Login", "Logout", "Setup"},
+       "Prepare",
+       nullptr,
+       2},
       {"the start field after the run list's menu",
        [](DeleteTest& t) { t.Look(t.Row(2)); },
-       [](DeleteTest& t) { return t.StartField(); }, {"Login", "Logout", "Setup"}, nullptr, "Finish", 2},
+       [](DeleteTest& t) { return t.StartField(); },
+       {"Login", "Logout", "Setup"},
+       nullptr,
+       "Finish",
+       2},
       {"a row after the end field's menu",
        [](DeleteTest& t) { t.Look(t.EndField()); },
-       [](DeleteTest& t) { return t.Row(0); }, {"Logout", "Setup"}, "Prepare", "Finish", 0},
-      {"below the rows with no focused row", nothing,
-       [](DeleteTest& t) { return BelowRows(*t.Form().dxTreeList1); }, {"Login", "Logout", "Setup"}, "Prepare",
-       "Finish", 2},
+       [](DeleteTest& t) { return t.Row(0); },
+       {"Logout", "Setup"},
+       "Prepare",
+       "Finish",
+       0},
+      {"below the rows with no focused row",
+       nothing,
+       [](DeleteTest& t) { return BelowRows(*t.Form().dxTreeList1); },
+       {"Login", "Logout", "Setup"},
+       "Prepare",
+       "Finish",
+       2},
       {"below the rows after a click on a row",
        [](DeleteTest& t) { windriver::Click(t.Row(2)); },
-       [](DeleteTest& t) { return BelowRows(*t.Form().dxTreeList1); }, {"Login", "Logout"}, "Prepare", "Finish", 0},
+       [](DeleteTest& t) { return BelowRows(*t.Form().dxTreeList1); },
+       {"Login", "Logout"},
+       "Prepare",
+       "Finish",
+       0},
   };
   for (const DeleteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,8 +353,8 @@ TEST_F(CountTest, ACountOutsideTheEditorsRangeIsBroughtIntoItNeverWrapped) {
       {"-3", 1},
       {"100000000", 100000000},
       {"100000001", 100000000},
-      {"4294967297", 100000000},        // 2^32 + 1: wrapped it would read 1
-      {"2147483648", 100000000},        // one past 32 bits: wrapped it would be negative
+      {"4294967297", 100000000},  // 2^32 + 1: wrapped it would read 1
+      {"2147483648", 100000000},  // one past 32 bits: wrapped it would be negative
       {"99999999999999999999", 100000000},
       {"42", 42},
   };

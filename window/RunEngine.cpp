@@ -17,7 +17,6 @@ using namespace vuriro;
 
 namespace {
 
-
 // The project's script syntax; a code the system writes no text for ends the run.
 const WrapperSyntax& ProjectSyntax() {
   int code = 0;
@@ -113,7 +112,8 @@ void TfrmZentrel::RunItem(IPTUnit* tempUnit, TProcToRun& item) {
   WrapperCalls calls{item.UnitName, item.ProcName, {}, {}, item.Count};
   RequireIdentifier(calls.unitName, "unit");
   RequireIdentifier(calls.procName, "routine");
-  if (const TProcToRun* start = CalledAround(FStartProc)) RequireIdentifier(calls.startName = start->ProcName, "routine");
+  if (const TProcToRun* start = CalledAround(FStartProc))
+    RequireIdentifier(calls.startName = start->ProcName, "routine");
   if (const TProcToRun* end = CalledAround(FEndProc)) RequireIdentifier(calls.endName = end->ProcName, "routine");
 
   int lines = 0;

@@ -75,6 +75,4 @@ void TfrmZentrel::ActReloadExecute(Component&) {
   UnitTree->FullExpand();
 }
 
-void TfrmZentrel::UnitTreeCanNodeSelected(TreeList&, TreeListNode& node, bool& allow) {
-  allow = !node.HasChildren();
-}
+void TfrmZentrel::UnitTreeCanNodeSelected(TreeList&, TreeListNode& node, bool& allow) { allow = !node.HasChildren(); }

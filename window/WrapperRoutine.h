@@ -16,7 +16,7 @@ struct SyntaxWord {
 struct WrapperSyntax {
   const char* usesFormat;  // first line, %s: the item's unit
   const char* header;
-  const char* separator;   // after each start, call and end routine name
+  const char* separator;  // after each start, call and end routine name
   const char* last;
   std::span<const SyntaxWord> words;
   bool caseSensitive;    // how the syntax compares words

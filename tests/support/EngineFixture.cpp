@@ -91,7 +91,8 @@ void HostedWindowTest::SetUnits(const std::vector<std::pair<std::wstring, std::v
 }
 
 void HostedWindowTest::LoadRunList(const std::vector<RunItemSpec>& items, const std::string& startProc,
-                             const std::string& endProc, const std::string& startUnit, const std::string& endUnit) {
+                                   const std::string& endProc, const std::string& startUnit,
+                                   const std::string& endUnit) {
   testsupport::RunListContent content{.start = testsupport::StoredRoutine{startUnit, startProc},
                                       .end = testsupport::StoredRoutine{endUnit, endProc}};
   for (const RunItemSpec& item : items) {

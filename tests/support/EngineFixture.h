@@ -47,13 +47,14 @@ class HostedWindowTest : public ::testing::Test {
   // Fills the run list and the start and end routines through the run-list reader, from a
   // file that never reaches the disk. Empty names leave the field blank.
   void LoadRunList(const std::vector<RunItemSpec>& items, const std::string& startProc = {},
-                   const std::string& endProc = {}, const std::string& startUnit = {},
-                   const std::string& endUnit = {});
+                   const std::string& endProc = {}, const std::string& startUnit = {}, const std::string& endUnit = {});
   // Presses the Run button as the user does: through its window, so that an error goes to the
   // Application. Without the pump the panel paints only once the test lets it.
   void ClickRun(bool pump = true);
 
-  static std::vector<std::string> Texts(classlib::TreeList& list, int column) { return testsupport::Texts(list, column); }
+  static std::vector<std::string> Texts(classlib::TreeList& list, int column) {
+    return testsupport::Texts(list, column);
+  }
   static std::vector<int> Images(classlib::TreeList& list) { return testsupport::Images(list); }
   // Names of the unit tree's top-level nodes.
   std::vector<std::string> TreeUnits() const { return testsupport::TreeUnits(*form); }

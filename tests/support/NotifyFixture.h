@@ -86,7 +86,9 @@ class NotifyTest : public ::testing::Test {
   void Run();
 
   // Rows of the three lists.
-  static std::vector<std::string> Texts(classlib::TreeList& list, int column) { return testsupport::Texts(list, column); }
+  static std::vector<std::string> Texts(classlib::TreeList& list, int column) {
+    return testsupport::Texts(list, column);
+  }
   static std::vector<int> Images(classlib::TreeList& list) { return testsupport::Images(list); }
   std::vector<std::string> Tree() { return testsupport::Tree(Form()); }
   std::vector<std::string> RunList() { return Texts(*Form().dxTreeList1, 0); }

@@ -32,8 +32,8 @@ inline std::string GuidText(const GUID& guid) {
 
 // The six registrations, in their order.
 inline const std::vector<GUID>& SinkIds() {
-  static const std::vector<GUID> ids = {vuriro::IID_IPTProjectEvents, vuriro::IID_IPTUnitEvents,
-                                        vuriro::IID_HostReservedSink, vuriro::IID_IPTTestEvents,
+  static const std::vector<GUID> ids = {vuriro::IID_IPTProjectEvents,    vuriro::IID_IPTUnitEvents,
+                                        vuriro::IID_HostReservedSink,    vuriro::IID_IPTTestEvents,
                                         vuriro::IID_IPTUnitChangeEvents, vuriro::IID_IPTLogEvents};
   return ids;
 }
@@ -72,7 +72,7 @@ class PlugInTest : public ::testing::Test {
     return forms.empty() ? nullptr : forms.front();
   }
 
-  ZentrelDll dll;                    // unloaded last,
+  ZentrelDll dll;                                     // unloaded last,
   std::optional<testhost::Host> host{std::in_place};  // after the host has let go of the plug-in
 };
 

@@ -38,9 +38,7 @@ HRESULT Sink::Note(std::string line) {
   return S_OK;
 }
 
-HRESULT Sink::TestStarted(BSTR testName) {
-  return Note("TestStarted(" + classlib::ToAnsi(testName) + ")");
-}
+HRESULT Sink::TestStarted(BSTR testName) { return Note("TestStarted(" + classlib::ToAnsi(testName) + ")"); }
 
 HRESULT Sink::TestEnded() {
   Note("TestEnded");

@@ -35,7 +35,8 @@ class HostFixture : public ::testing::Test {
   }
   classlib::ComPtr<vuriro::IPTLogTable> Tests() { return Table(&vuriro::IPTLog::Tests); }
   classlib::ComPtr<vuriro::IPTLogTable> CurrentTest() { return Table(&vuriro::IPTLog::CurrentTest); }
-  classlib::ComPtr<vuriro::IPTLogTable> Table(HRESULT (STDMETHODCALLTYPE vuriro::IPTLog::*which)(vuriro::IPTLogTable**)) {
+  classlib::ComPtr<vuriro::IPTLogTable> Table(
+      HRESULT (STDMETHODCALLTYPE vuriro::IPTLog::*which)(vuriro::IPTLogTable**)) {
     classlib::ComPtr<vuriro::IPTLog> log;
     EXPECT_EQ(S_OK, manager->Log(log.Out()));
     classlib::ComPtr<vuriro::IPTLogTable> table;

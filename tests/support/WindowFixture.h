@@ -98,7 +98,8 @@ class WindowTest : public ::testing::Test {
     if (containerSize) {
       HWND top = nullptr;
       container->Window(&top);
-      SetWindowPos(top, nullptr, 0, 0, containerSize->cx, containerSize->cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(top, nullptr, 0, 0, containerSize->cx, containerSize->cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     HostManager = nullptr;
     for (const std::string& file : files) DeleteFileA(file.c_str());
@@ -122,7 +123,8 @@ class WindowTest : public ::testing::Test {
     MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&client), 2);
     const int side = -client.left;
     const int above = -client.top;
-    SetWindowPos(top, nullptr, 0, 0, width + 2 * side, height + above + side, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(top, nullptr, 0, 0, width + 2 * side, height + above + side,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     form->RequestAlign();
     Pump();
     RECT panel{};
