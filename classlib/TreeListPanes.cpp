@@ -277,16 +277,23 @@ void TreeListListPane::FitColumns(int fixed) {
     ShareOut(shares, minimums, room, widths);
   }
   // Each new width would scroll the rows and the header on its own, under Wine a round trip to
-  // the display apiece: the view takes them all undrawn and repaints once. Only the drawing
-  // stops: the view's own WM_SETREDRAW would lay out its rows and scroll bars again when it
-  // resumes, what this fit runs inside of. A view that draws nothing now (locked or hidden) is
-  // left so.
-  const bool drawing = (GetWindowLongA(view, GWL_STYLE) & WS_VISIBLE) && list_.Model().UpdateLockCount() == 0;
+  // the display apiece: the view takes them all undrawn and repaints once. A view that draws
+  // nothing now (locked or hidden) is left so.
+  const bool shown = GetWindowLongA(view, GWL_STYLE) & WS_VISIBLE;
+  const bool drawing = shown && list_.Model().UpdateLockCount() == 0;
   if (drawing) DefWindowProcA(view, WM_SETREDRAW, FALSE, 0);
+  // The view's own redraw flag goes off too: each width would lay out its scroll bars on its own,
+  // and a first column made narrower brings a horizontal bar that the next one takes away again,
+  // each a resize of the view. Back on, the view lays its scroll bars out once for all the widths.
+  SendMessageA(view, WM_SETREDRAW, FALSE, 0);
   for (int i = 0; i < n; ++i) {
     SendMessageA(view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), MAKELPARAM(widths[static_cast<size_t>(i)], 0));
     list_.Columns(i)->width_ = widths[static_cast<size_t>(i)];
   }
+  SendMessageA(view, WM_SETREDRAW, TRUE, 0);
+  // A view that passes its redraw flag on to the window's own leaves a locked or hidden view
+  // undrawn still.
+  if (!shown && (GetWindowLongA(view, GWL_STYLE) & WS_VISIBLE)) DefWindowProcA(view, WM_SETREDRAW, FALSE, 0);
   if (drawing) {
     DefWindowProcA(view, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
