@@ -432,7 +432,9 @@ void TreeListListPane::UpdateLockChanged(bool locked) {
 
 void TreeListListPane::Clearing() {
   TreeListPane::Clearing();
-  if (HandleAllocated()) SendMessageA(Handle(), LVM_SETITEMCOUNT, 0, 0);
+  // A view that shows no rows already is spared the count's scroll-bar update and repaint request.
+  if (HandleAllocated() && SendMessageA(Handle(), LVM_GETITEMCOUNT, 0, 0) != 0)
+    SendMessageA(Handle(), LVM_SETITEMCOUNT, 0, 0);
 }
 
 bool TreeListListPane::Notify(NMHDR& header, LRESULT& result) {
