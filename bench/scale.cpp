@@ -578,8 +578,11 @@ void Bench::UnitTree() {
 // A project's ProjectOpened and ProjectClosing, and where their time goes; a small project's
 // must not cost more than its file work by far.
 void Bench::OpenAndClosePieces(int n) {
+  // A small file's figures are a few milliseconds each, as much as the noise of a shared machine:
+  // more runs steady their medians.
+  const int runs = n <= 1000 ? 21 : 5;
   std::vector<double> opens, closes;
-  for (int r = 0; r < 5; ++r) {
+  for (int r = 0; r < runs; ++r) {
     Empty();
     Generate(ResultsFile(), n, n);
     opens.push_back(Seconds([&] { Notify("ProjectOpened", host_.Notify().ProjectOpened()); }));
@@ -590,7 +593,7 @@ void Bench::OpenAndClosePieces(int n) {
   // Its pieces, each on its own.
   TfrmZentrel& form = Form();
   std::vector<double> read, fill, check, hostCheck, paint, write, empty;
-  for (int r = 0; r < 5; ++r) {
+  for (int r = 0; r < runs; ++r) {
     Empty();
     Generate(ResultsFile(), n, n);
     read.push_back(Seconds([&] {
@@ -681,17 +684,26 @@ void Bench::OpenAndClosePieces(int n) {
   }
   std::printf("  closing: write the file %.2f ms, empty the lists %.2f ms\n", Median(write) * 1e3, Median(empty) * 1e3);
   if (n <= 1000) {
-    // The notification ends by redrawing the window at once: that repaint is the controls' drawing (under
-    // Wine, their themed headers, lists and buttons) with the panel's answers for the rows in
-    // view, which rows out of view do not add to. It is timed apart on the filled panel, and the
-    // goal is for the rest of the notification.
-    const double besideRepaint = Median(opens) - Median(paint);
+    // The notification ends by redrawing the window at once: that repaint is the controls' drawing
+    // (under Wine, their themed headers, lists and buttons) with the panel's answers for the rows
+    // in view, which rows out of view do not add to. Each open is followed at once by the same
+    // repaint, timed on its own; the goal is for the rest of the notification, the median of
+    // each pair's difference, so that both halves of a pair meet the machine in the same state.
+    std::vector<double> pairedOpens, repaints, rests;
+    for (int r = 0; r < runs; ++r) {
+      Empty();
+      Generate(ResultsFile(), n, n);
+      pairedOpens.push_back(Seconds([&] { Notify("ProjectOpened", host_.Notify().ProjectOpened()); }));
+      repaints.push_back(Seconds(
+          [&] { RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN); }));
+      rests.push_back(pairedOpens.back() - repaints.back());
+    }
     char text[200];
     std::snprintf(text, sizeof text,
-                  "ProjectOpened of %d items: %.1f ms; its repaint, timed apart, %.1f ms; the rest %.1f ms (at most "
-                  "10 ms)",
-                  n, Median(opens) * 1e3, Median(paint) * 1e3, besideRepaint * 1e3);
-    Goal(besideRepaint <= 0.010, text);
+                  "ProjectOpened of %d items: %.1f ms; the same repaint right after it %.1f ms; the rest %.1f ms (at "
+                  "most 10 ms)",
+                  n, Median(pairedOpens) * 1e3, Median(repaints) * 1e3, Median(rests) * 1e3);
+    Goal(Median(rests) <= 0.010, text);
   }
 }
 
