@@ -20,6 +20,7 @@
 #include "testhost/PanelView.h"
 #include "testhost/PlugInLibrary.h"
 #include "tests/support/OwnDesktop.h"
+#include "tests/support/RunListFileBuilder.h"
 #include "tests/support/Sinks.h"
 #include "tests/support/TestStartSink.h"
 
@@ -462,7 +463,7 @@ TEST_F(EndToEnd, ProjectWithoutAFileNameReadsAndWritesNoResultsFile) {
   if (earlier == "(no file)") {
     DeleteFileA(shared.c_str());
   } else {
-    std::ofstream(shared, std::ios::binary | std::ios::trunc) << earlier;
+    testsupport::WriteBytes(shared, earlier);
   }
 }
 

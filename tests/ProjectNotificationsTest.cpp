@@ -331,7 +331,7 @@ TEST_F(ProjectNotificationsTest, OpeningWithNothingToReadEmptiesTheWindow) {
     Open({.start = StoredItem{"Orders", "Login"}, .items = {{"Orders", "Login"}}, .listCount2 = "1", .results = {"0"}});
     ASSERT_EQ(7u, Window().size());
     DeleteFileA(ResultsFile().c_str());
-    if (content) std::ofstream(ResultsFile(), std::ios::binary) << content;
+    if (content) testsupport::WriteBytes(ResultsFile(), content);
     EXPECT_EQ(OneSuccess, Host().Notify().ProjectOpened());
     EXPECT_EQ((std::vector<std::string>{"tree Orders(Login)", "field (none)", "field ", "field (none)", "field "}),
               Window());

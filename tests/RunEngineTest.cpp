@@ -5,7 +5,6 @@
 #include <commctrl.h>
 
 #include <climits>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "classlib/Menus.h"
 #include "tests/support/ClasslibSupport.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/RunListFileBuilder.h"
 #include "tests/support/WindowDriver.h"
 
 using namespace classlib;
@@ -792,21 +792,6 @@ TEST_F(RunEngineTest, ItemsFreedWhileARunGoesAreNeitherRunNorReachedAgain) {
   }
 }
 
-// A file of the temporary folder for the open dialog to answer with; removed at the end.
-class FileOnDisk {
- public:
-  explicit FileOnDisk(const std::string& text) {
-    char folder[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, folder);
-    name = std::string(folder) + "zentrel-engine-" + std::to_string(GetCurrentProcessId()) + ".ZRL";
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
-  }
-  ~FileOnDisk() { DeleteFileA(name.c_str()); }
-  FileOnDisk(const FileOnDisk&) = delete;
-  FileOnDisk& operator=(const FileOnDisk&) = delete;
-  std::string name;
-};
-
 // Delete, Delete All and Load do nothing while a run goes, whichever way the user asks for
 // them: the run list and its start routine stay, no open dialog shows, and the run goes on with
 // the items it queued. Run pressed again does nothing either; Reload Units and drops still work.
@@ -881,9 +866,9 @@ TEST_F(RunEngineTest, WhileARunGoesDeleteDeleteAllAndLoadDoNothing) {
     form->actDeleteAll->Execute();
     form->dxTreeList2->Clear();
     LoadRunList({{"Unit1", "Test1"}, {"Unit2", "Check"}}, "Setup", {}, "Unit1");
-    std::optional<FileOnDisk> file;
+    std::optional<testsupport::TemporaryFile> file;
     if (c.answer) file.emplace(c.answer);
-    testsupport::DialogAnswer dialog(file ? std::optional<std::string>(file->name) : std::nullopt);
+    testsupport::DialogAnswer dialog(file ? std::optional<std::string>(file->Name()) : std::nullopt);
     int started = 0;
     Lines rowsDuringRun;
     sink.onStarted = [&] {

@@ -30,11 +30,7 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 using testsupport::Profile;
 using testsupport::Section;
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using testsupport::WriteBytes;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -205,11 +201,11 @@ class RunListFileTest : public WindowTest {
   // A file of two items with start and end routines, loaded into the window.
   std::string LoadTwoItems() {
     const std::string file = Path("Two.ZRL");
-    WriteText(file, Section("StartProc", ItemLines("Setup", "Prepare", 1, 0, 0, 0)) +
-                        Section("EndProc", ItemLines("Setup", "Finish", 1, 0, 0, 0)) +
-                        Section("Zentrel", {"ListCount1=2"}) +
-                        Section("Proc0", ItemLines("Orders", "CreateOrder", 2, 1, 0, 11)) +
-                        Section("Proc1", ItemLines("Orders", "DeleteOrder", 1, 0, 3, 12)));
+    WriteBytes(file, Section("StartProc", ItemLines("Setup", "Prepare", 1, 0, 0, 0)) +
+                         Section("EndProc", ItemLines("Setup", "Finish", 1, 0, 0, 0)) +
+                         Section("Zentrel", {"ListCount1=2"}) +
+                         Section("Proc0", ItemLines("Orders", "CreateOrder", 2, 1, 0, 11)) +
+                         Section("Proc1", ItemLines("Orders", "DeleteOrder", 1, 0, 3, 12)));
     Load(file);
     EXPECT_EQ(2, form->dxTreeList1->Count());
     return file;
@@ -222,7 +218,7 @@ TEST_F(RunListFileTest, SavingAndLoadingGiveBackTheRunListInOrderWithItsRoutines
   // Written by hand: sections out of order, names in other letter case, numbers in the forms
   // the reader takes.
   const std::string source = Path("Source.ZRL");
-  WriteText(
+  WriteBytes(
       source,
       Section("Proc2", {"Unit=Billing", "Proc=Invoice", "Count=100000000", "Errors=2147483647", "Warnings=0",
                         "Result=-2147483648"}) +
@@ -271,11 +267,11 @@ TEST_F(RunListFileTest, TheCountsAndLogIdsOfARunAreWhatTheNextSaveWritesAndLoadB
                            L"  Log.Error('out of stock');", L"  Log.Warning('slow answer');", L"end;",
                            L"procedure DeleteOrder;", L"begin", L"  Log.Warning('nothing to delete');", L"end;"});
   const std::string file = Path("Run.ZRL");
-  WriteText(file, Section("StartProc", ItemLines("Orders", "Prepare", 1, 0, 0, 0)) +
-                      Section("Zentrel", {"ListCount1=3"}) +
-                      Section("Proc0", ItemLines("Orders", "CreateOrder", 2, 0, 0, 0)) +
-                      Section("Proc1", ItemLines("Gone", "Missing", 1, 5, 6, 77)) +
-                      Section("Proc2", ItemLines("Orders", "DeleteOrder", 3, 9, 9, 9)));
+  WriteBytes(file, Section("StartProc", ItemLines("Orders", "Prepare", 1, 0, 0, 0)) +
+                       Section("Zentrel", {"ListCount1=3"}) +
+                       Section("Proc0", ItemLines("Orders", "CreateOrder", 2, 0, 0, 0)) +
+                       Section("Proc1", ItemLines("Gone", "Missing", 1, 5, 6, 77)) +
+                       Section("Proc2", ItemLines("Orders", "DeleteOrder", 3, 9, 9, 9)));
   Load(file);
   ASSERT_EQ(3, form->dxTreeList1->Count());
   // The reader does not check units against the project: the item of a missing unit is idle.
@@ -352,7 +348,7 @@ TEST_F(RunListFileTest, IntegersAreReadAsDecimalOrHexadecimalAndAnythingElseGive
   text += Section("Proc" + std::to_string(cases.size()), {"Unit=U", "Proc=NoNumbers"});
   expected.push_back("U|NoNumbers|0|0|0|0");
   const std::string file = Path("Numbers.ZRL");
-  WriteText(file, text);
+  WriteBytes(file, text);
   Load(file);
   const Lines rows = RunList();
   ASSERT_EQ(expected.size(), rows.size());
@@ -372,9 +368,9 @@ TEST_F(RunListFileTest, TheListCountDecidesTheRowsAndMissingSectionsGiveEmptyIte
   const std::string file = Path("Count.ZRL");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.listCount.value_or("(missing)"));
-    WriteText(file, Section("Zentrel", c.listCount ? Lines{"ListCount1=" + *c.listCount} : Lines{"Other=1"}) +
-                        Section("Proc0", ItemLines("Orders", "CreateOrder", 4, 0, 0, 0)) +
-                        Section("Proc2", {"Unit=Orders"}));  // a row without Proc or Count
+    WriteBytes(file, Section("Zentrel", c.listCount ? Lines{"ListCount1=" + *c.listCount} : Lines{"Other=1"}) +
+                         Section("Proc0", ItemLines("Orders", "CreateOrder", 4, 0, 0, 0)) +
+                         Section("Proc2", {"Unit=Orders"}));  // a row without Proc or Count
     Load(file);
     Lines expected{"Orders|CreateOrder|4|0|0|0", "||0|0|0|0", "Orders||0|0|0|0"};
     expected.resize(static_cast<size_t>(c.rows));
@@ -412,8 +408,8 @@ TEST_F(RunListFileTest, TextsAreCutAt2047CharactersAndComeBackSoFromTheirNextSav
   const std::string longName(3000, 'p');
   const std::string longUnit = std::string(2046, 'u') + "XYZ";
   const std::string file = Path("Long.ZRL");
-  WriteText(file, Section("Zentrel", {"ListCount1=1"}) + Section("Proc0", {"Unit=" + longUnit, "Proc=" + longName}) +
-                      Section("StartProc", {"Proc=" + longName}));
+  WriteBytes(file, Section("Zentrel", {"ListCount1=1"}) + Section("Proc0", {"Unit=" + longUnit, "Proc=" + longName}) +
+                       Section("StartProc", {"Proc=" + longName}));
   Load(file);
   ASSERT_EQ(1, form->dxTreeList1->Count());
   const TProcToRun& item = TfrmZentrel::ItemOf(*form->dxTreeList1->Items(0));
@@ -432,10 +428,10 @@ TEST_F(RunListFileTest, AFileThatClaimsMoreRowsThanTheLimitGivesItsFirst100000) 
   const std::string file = Path("Huge.ZRL");
   for (const char* claim : {"2147483647", "100001"}) {
     SCOPED_TRACE(claim);
-    WriteText(file, Section("Zentrel", {std::string("ListCount1=") + claim}) +
-                        Section("Proc0", ItemLines("U", "First", 1, 0, 0, 0)) +
-                        Section("Proc99999", ItemLines("U", "Last", 2, 0, 0, 0)) +
-                        Section("Proc100000", ItemLines("U", "Beyond", 3, 0, 0, 0)));
+    WriteBytes(file, Section("Zentrel", {std::string("ListCount1=") + claim}) +
+                         Section("Proc0", ItemLines("U", "First", 1, 0, 0, 0)) +
+                         Section("Proc99999", ItemLines("U", "Last", 2, 0, 0, 0)) +
+                         Section("Proc100000", ItemLines("U", "Beyond", 3, 0, 0, 0)));
     Load(file);
     ASSERT_EQ(100000, form->dxTreeList1->Count());
     EXPECT_EQ("U|First|1|0|0|0", Describe(&TfrmZentrel::ItemOf(*form->dxTreeList1->Items(0))));
@@ -450,7 +446,7 @@ TEST_F(RunListFileTest, LoadingOverAThousandRowsWithTheirResultsTakesNoLayoutPer
   for (int i = 0; i < 1000; ++i)
     text += Section("Proc" + std::to_string(i), ItemLines("U", "P" + std::to_string(i), 1, 0, 0, 0));
   const std::string file = Path("Thousand.ZRL");
-  WriteText(file, text);
+  WriteBytes(file, text);
   Load(file);
   ASSERT_EQ(1000, form->dxTreeList1->Count());
   {
@@ -485,7 +481,7 @@ TEST_F(RunListFileTest, SavingTwoItemsOverFiveReplacesTheSectionsItWritesAndKeep
     if (i == 0) lines.push_back("Stale=1");
     text += Section("Proc" + std::to_string(i), lines);
   }
-  WriteText(file, text);
+  WriteBytes(file, text);
 
   Save(file);
   EXPECT_EQ(Lines{}, shownErrors);
@@ -537,7 +533,7 @@ TEST_F(RunListFileTest, ARefusedSaveReportsTheFileAndLeavesTheFileAndTheWindowAs
       {"a folder that does not exist", Path("No such folder\\List.ZRL"), [] {}},
       {"a file another program holds open", heldFile,
        [&] {
-         WriteText(heldFile, earlier);
+         WriteBytes(heldFile, earlier);
          held = CreateFileA(heldFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
          ASSERT_NE(INVALID_HANDLE_VALUE, held);
@@ -545,7 +541,7 @@ TEST_F(RunListFileTest, ARefusedSaveReportsTheFileAndLeavesTheFileAndTheWindowAs
       {"the name of a folder", folderFile, [&] { fs::create_directory(folderFile); }},
       {"a read-only file", readOnlyFile,
        [&] {
-         WriteText(readOnlyFile, earlier);
+         WriteBytes(readOnlyFile, earlier);
          ASSERT_TRUE(SetFileAttributesA(readOnlyFile.c_str(), FILE_ATTRIBUTE_READONLY));
        }},
   };
@@ -596,7 +592,7 @@ TEST_F(RunListFileTest, AFailedCaptionRequestEndsTheSaveWithTheFileAsItWas) {
                               Section("Proc0", ItemLines("A", "B", 1, 0, 0, 0));
   for (int n = 1; n <= 3; ++n) {
     SCOPED_TRACE("caption request " + std::to_string(n));
-    WriteText(file, earlier);
+    WriteBytes(file, earlier);
     const Lines window = WindowState();
     shownErrors.clear();
     dockForm->Fail("Caption", n, E_FAIL, L"Caption refused");
@@ -704,7 +700,7 @@ TEST_F(RunListFileTest, CancellingEitherDialogChangesNothing) {
 
 TEST_F(RunListFileTest, LoadSetsTheModifiedFlagExactlyWhenTheRunListHadRowsAndSaveNeverClearsIt) {
   const std::string empty = Path("Empty.ZRL");
-  WriteText(empty, Section("Zentrel", {"ListCount1=0"}));
+  WriteBytes(empty, Section("Zentrel", {"ListCount1=0"}));
   Load(empty);
   EXPECT_FALSE(form->Modified());
   const std::string two = LoadTwoItems();

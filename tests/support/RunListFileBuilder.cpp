@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <fstream>
+
 #include "classlib/IniFile.h"
 
 namespace testsupport {
@@ -88,6 +90,21 @@ std::string Profile(const std::string& file, const std::string& section, const s
                            file.c_str());
   return buffer.data();
 }
+
+void WriteBytes(const std::string& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TemporaryFile::TemporaryFile(const std::string& bytes) {
+  char folder[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, folder);
+  static int serial = 0;
+  name_ = std::string(folder) + "zentrel-file-" + std::to_string(GetCurrentProcessId()) + "-" +
+          std::to_string(++serial) + ".ZRL";
+  WriteBytes(name_, bytes);
+}
+
+TemporaryFile::~TemporaryFile() { DeleteFileA(name_.c_str()); }
 
 bool FileExists(const std::string& file) { return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES; }
 

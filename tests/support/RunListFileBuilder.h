@@ -48,6 +48,22 @@ void FillRunList(classlib::IniFile& ini, const RunListContent& content);
 // A hand-made section: "[name]" and the lines, CRLF-ended.
 std::string Section(const std::string& name, const std::vector<std::string>& lines);
 
+// Writes the bytes as the whole file.
+void WriteBytes(const std::string& file, const std::string& bytes);
+
+// A file of these bytes in the temporary folder, removed when it goes.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& bytes);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
 // A key as the private-profile functions read it; "<none>" when it is missing.
 std::string Profile(const std::string& file, const std::string& section, const std::string& key);
 bool FileExists(const std::string& file);

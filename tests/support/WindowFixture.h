@@ -10,7 +10,6 @@
 
 #include <windows.h>
 
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -151,8 +150,7 @@ class WindowTest : public ::testing::Test {
   // A run-list file as the window writes them.
   std::string WriteRunListFile(const testsupport::RunListFile& content) {
     const std::string name = TempFile(".ZRL");
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << testsupport::RunListBytes(testsupport::Content(content));
+    testsupport::WriteBytes(name, testsupport::RunListBytes(testsupport::Content(content)));
     return name;
   }
 
