@@ -71,25 +71,28 @@ struct Item {
   int32_t count = 0, errors = 0, warnings = 0, result = 0;
 };
 
+constexpr std::string_view kItemKeys[] = {"Unit", "Proc", "Count", "Errors", "Warnings", "Result"};
+
 Item ReadItem(IniFile& ini, const std::string& section) {
+  std::string_view values[std::size(kItemKeys)];
+  ini.ReadKeys(section, kItemKeys, values);
   Item item;
-  item.unit = ini.ReadString(section, "Unit", "");
-  item.proc = ini.ReadString(section, "Proc", "");
-  item.count = ini.ReadInteger(section, "Count", 0);
-  item.errors = ini.ReadInteger(section, "Errors", 0);
-  item.warnings = ini.ReadInteger(section, "Warnings", 0);
-  item.result = ini.ReadInteger(section, "Result", 0);
+  item.unit = values[0];
+  item.proc = values[1];
+  item.count = IniFile::ToInteger(values[2], 0);
+  item.errors = IniFile::ToInteger(values[3], 0);
+  item.warnings = IniFile::ToInteger(values[4], 0);
+  item.result = IniFile::ToInteger(values[5], 0);
   return item;
 }
 
 void WriteItem(IniFile& ini, const std::string& section, const Item& item) {
-  if (ini.SectionExists(section)) ini.EraseSection(section);
-  ini.WriteString(section, "Unit", item.unit);
-  ini.WriteString(section, "Proc", item.proc);
-  ini.WriteInteger(section, "Count", item.count);
-  ini.WriteInteger(section, "Errors", item.errors);
-  ini.WriteInteger(section, "Warnings", item.warnings);
-  ini.WriteInteger(section, "Result", item.result);
+  const std::string count = std::to_string(item.count), errors = std::to_string(item.errors),
+                    warnings = std::to_string(item.warnings), result = std::to_string(item.result);
+  const std::string_view values[] = {item.unit, item.proc, count, errors, warnings, result};
+  IniFile::Entry entries[std::size(kItemKeys)];
+  for (size_t i = 0; i < std::size(kItemKeys); ++i) entries[i] = {kItemKeys[i], values[i]};
+  ini.ReplaceSection(section, entries);
 }
 
 struct Read {

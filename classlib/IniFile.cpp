@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -449,6 +450,13 @@ class IniFile::Document {
   // The value as the ANSI private-profile functions give it, good until the next call; none for
   // a missing key.
   virtual std::optional<std::string_view> Read(std::string_view section, std::string_view key) = 0;
+  // Replaces the section with the entries, as EraseSection when SectionExists and Write of each
+  // entry do; names and values come trimmed. False, with nothing changed, when the entries must
+  // go the general way.
+  virtual bool Replace(std::string_view section, std::span<const IniFile::Entry> entries) = 0;
+  // What Read gives for each key, an empty text for a missing one; good until the next call.
+  virtual void ReadKeys(std::string_view section, std::span<const std::string_view> keys,
+                        std::span<std::string_view> values) = 0;
   virtual bool Changed() const = 0;
   virtual void Saved() = 0;
   // Writes the whole file; false when the system refused a write.
@@ -604,16 +612,106 @@ class Lines final : public IniFile::Document {
   std::optional<std::string_view> Read(std::string_view section, std::string_view key) override {
     const uint32_t found = Head(section);
     if (found == kNone) return std::nullopt;
-    Focus(found);
-    const Line* line = FindLine(Units(key, keyBuffer_));
-    if (!line || !line->hasValue) return std::nullopt;
-    if constexpr (std::is_same_v<U, char>) {
-      if (encoding_ == Encoding::Ansi) return CopyEntry(line->Value());
-      answer_ = AnsiAnswer(Utf8Value(line->Value()));
+    const View<U> name = Units(key, keyBuffer_);
+    // A reader asks for each small section's keys once, in about the order of its lines: they are
+    // found in its text, and the section is not taken apart for them.
+    std::optional<Line> inText;
+    const Line* line = nullptr;
+    if (SearchesInPlace(found, name)) {
+      inText = FindInPlace(found, name);
+      if (inText) line = &*inText;
     } else {
-      answer_ = AnsiAnswer(line->Value());
+      Focus(found);
+      line = FindLine(name);
     }
-    return answer_;
+    if (!line || !line->hasValue) return std::nullopt;
+    return Answer(*line, answer_);
+  }
+
+  bool Replace(std::string_view sectionText, std::span<const IniFile::Entry> entries) override {
+    // A section without a name is the part before the first header, which stays where it is.
+    if (entries.size() > kTogether || sectionText.empty()) return false;
+    if (entries.empty()) {
+      if (SectionExists(sectionText)) EraseSection(sectionText);
+      return true;
+    }
+    // The section's text is laid down whole, as the writes would leave it: the header, then one
+    // line for each entry.
+    const View<U> section = Units(sectionText, nameBuffer_);
+    size_t size = section.size() + 4;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      units_[i] = Units(entries[i].key, keyUnits_[i]);
+      values_[i] = Units(entries[i].value, valueUnits_[i]);
+      size += units_[i].size() + values_[i].size() + 3;
+    }
+    U* const header = blocks_.Take(size);
+    *header = U{'['};
+    U* to = Put(Put(header + 1, section), View<U>(kHeaderEnd, 3));
+    const Line headerLine = MakeLine({header, section.size() + 4}, section.size() + 2);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      U* const text = to;
+      to = Put(text, units_[i]);
+      *to++ = U{'='};
+      to = Put(Put(to, values_[i]), View<U>(kLineEnd, 2));
+      // A name without text, or one written twice, goes the general way: the key before it
+      // decides whether it counts, or the second write changes the first line.
+      const Line line = MakeLine({text, static_cast<size_t>(to - text)}, static_cast<size_t>(to - text) - 2);
+      bool general = units_[i].empty() || line.kind != LineKind::Key || !Equal(line.Name(), units_[i]);
+      for (size_t j = 0; j < i && !general; ++j) general = SameName(units_[j], units_[i]);
+      if (general) {
+        blocks_.GiveBack(size);
+        return false;
+      }
+    }
+    // A section of the name that lists no key takes the writes where it stands.
+    if (Head(sectionText) != kNone) {
+      if (!SectionExists(sectionText)) {
+        blocks_.GiveBack(size);
+        return false;
+      }
+      EraseSection(sectionText);
+    }
+    Leave();
+    Head(sectionText);  // where the table holds the erased name, or where it would go
+    const uint32_t made = AddSection(headerLine.Name(), askedPlace_);
+    sections_[made].text = header;
+    sections_[made].size = static_cast<uint32_t>(size);
+    Remember(sectionText, sections_[made].place, made);
+    changed_ = true;
+    return true;
+  }
+
+  void ReadKeys(std::string_view section, std::span<const std::string_view> keys,
+                std::span<std::string_view> values) override {
+    std::fill(values.begin(), values.end(), std::string_view());
+    const uint32_t found = Head(section);
+    if (found == kNone) return;
+    if (answers_.size() < keys.size()) answers_.resize(keys.size());
+    bool inText = keys.size() <= kTogether && found != current_ && sections_[found].size <= kInPlace;
+    for (size_t i = 0; i < keys.size() && inText; ++i) {
+      units_[i] = Units(Trim(CutAtNul(keys[i])), keyUnits_[i]);
+      inText = !units_[i].empty();
+    }
+    if (!inText) {
+      for (size_t i = 0; i < keys.size(); ++i) {
+        if (const auto value = Read(section, Trim(CutAtNul(keys[i])))) values[i] = answers_[i].assign(*value);
+      }
+      return;
+    }
+    // One pass over the section's lines; a name that is not empty is never a key that is passed
+    // over, so the first line of each name is its key.
+    bool done[kTogether] = {};
+    size_t left = keys.size();
+    EachLine(sections_[found].Text(), [&](const Line& line) {
+      if (line.kind != LineKind::Key) return false;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        if (done[i] || !SameName(line.Name(), units_[i])) continue;
+        done[i] = true;
+        --left;
+        if (line.hasValue) values[i] = Answer(line, answers_[i]);
+      }
+      return left == 0;
+    });
   }
 
   bool Changed() const override { return changed_; }
@@ -674,6 +772,18 @@ class Lines final : public IniFile::Document {
   }
   auto LineName() const {
     return [this](uint32_t i) { return lines_[i].Name(); };
+  }
+
+  // A key's value as the ANSI private-profile functions give it: in the file's text for 8-bit
+  // files, else in `storage`.
+  std::string_view Answer(const Line& line, std::string& storage) const {
+    if constexpr (std::is_same_v<U, char>) {
+      if (encoding_ == Encoding::Ansi) return CopyEntry(line.Value());
+      storage = AnsiAnswer(Utf8Value(line.Value()));
+    } else {
+      storage = AnsiAnswer(line.Value());
+    }
+    return storage;
   }
 
   // The system decodes the whole file, and where a character is cut short by the file's end it
@@ -1033,6 +1143,11 @@ class Lines final : public IniFile::Document {
   uint32_t askedGrowth_ = UINT32_MAX;  // none looked up yet
   Text<U> nameBuffer_, keyBuffer_, valueBuffer_;
   std::string answer_;
+  // The keys and values of the calls that take a section's keys at once.
+  static constexpr size_t kTogether = 16;
+  View<U> units_[kTogether], values_[kTogether];
+  Text<U> keyUnits_[kTogether], valueUnits_[kTogether];
+  std::vector<std::string> answers_;
 };
 
 // The encoding as the private-profile functions tell it. Windows itself reads a file that begins
@@ -1160,6 +1275,32 @@ int32_t IniFile::ReadInteger(std::string_view section, std::string_view key, int
   Load();
   const auto value = document_->Read(Trim(CutAtNul(section)), Trim(CutAtNul(key)));
   return value ? ParseInteger(*value).value_or(defaultValue) : defaultValue;
+}
+
+void IniFile::ReplaceSection(std::string_view section, std::span<const Entry> entries) {
+  // The names and values as WriteString takes them; the section's name as SectionExists asks it,
+  // too, else the general way.
+  std::string_view name = section;
+  bool together = entries.size() <= 16 && Writable(name) && name == CutAtNul(section);
+  Entry trimmed[16];
+  for (size_t i = 0; i < entries.size() && together; ++i) {
+    trimmed[i] = entries[i];
+    together = Writable(trimmed[i].key) && Writable(trimmed[i].value);
+  }
+  Load();
+  if (together && document_->Replace(name, std::span<const Entry>(trimmed, entries.size()))) return;
+  if (SectionExists(section)) EraseSection(section);
+  for (const Entry& entry : entries) WriteString(section, entry.key, entry.value);
+}
+
+void IniFile::ReadKeys(std::string_view section, std::span<const std::string_view> keys,
+                       std::span<std::string_view> values) {
+  Load();
+  document_->ReadKeys(Trim(CutAtNul(section)), keys, values);
+}
+
+int32_t IniFile::ToInteger(std::string_view text, int32_t defaultValue) {
+  return ParseInteger(text).value_or(defaultValue);
 }
 
 void IniFile::UpdateFile() {

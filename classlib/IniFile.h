@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,20 @@ class IniFile {
   // A decimal number with an optional sign, or up to 32 bits of hexadecimal after "$", "0x" or
   // "0X"; anything else, and a decimal number outside 32 bits, gives the default.
   int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue);
+  // A key of a section and the text that goes with it.
+  struct Entry {
+    std::string_view key;
+    std::string_view value;
+  };
+  // What a writer of a whole section does in one call: EraseSection when SectionExists, then
+  // WriteString of each entry in turn, with the same effects and errors.
+  void ReplaceSection(std::string_view section, std::span<const Entry> entries);
+  // What a reader of several keys of one section does in one call: `values[i]` becomes what
+  // ReadString(section, keys[i], "") gives. The texts are good until the next call on the file.
+  void ReadKeys(std::string_view section, std::span<const std::string_view> keys, std::span<std::string_view> values);
+  // A value as ReadInteger reads it: the default for text that is no number.
+  static int32_t ToInteger(std::string_view text, int32_t defaultValue);
+
   // Writes the file when it was changed or does not exist yet: into a new file in the same
   // folder, which then takes the old one's place, its attributes and what else the system keeps
   // of it. On any refusal, a read-only file among them, the old file stays as it was and

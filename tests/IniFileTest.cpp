@@ -1222,6 +1222,166 @@ TEST(IniFileWrite, TextThatWouldMakeOtherLinesIsRefused) {
   EXPECT_EQ("[S]\r\nk=1\r\n", GetBytes(path));
 }
 
+// The calls that take a section's keys at once, against the calls for one key each on the same
+// files: the same answers, the same errors, the same bytes.
+struct Replacement {
+  std::string section;
+  std::vector<std::pair<std::string, std::string>> entries;
+};
+
+std::vector<Replacement> Replacements() {
+  using namespace std::string_literals;
+  const std::vector<std::pair<std::string, std::string>> item = {
+      {"Unit", "Unit1"}, {"Proc", "Routine1"}, {"Count", "3"}, {"Errors", "0"}, {"Warnings", "1"}, {"Result", "1001"}};
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 0; i < 17; ++i) many.push_back({"k" + std::to_string(i), std::to_string(i)});
+  return {
+      {"Proc0", item},
+      {"StartProc", item},
+      {"PROC1", item},
+      {" Proc0 ", item},
+      {"Zentrel", {{"ListCount1", "2"}}},
+      {"a b", {{"x y", " v a l "}}},
+      {"\xc9t\xe9", {{"\xe9", "\xe9"}}},
+      {"New", {{"Unit", "U"}, {"Proc", "\"quoted\""}}},
+      {"", {{"Unit", "before the first header"}}},
+      {"Proc1", {{"k", "1"}, {"K", "2"}}},
+      {"Proc1", {{"", "1"}, {"k", "2"}}},
+      {"Proc0", {{"a=b", "1"}}},
+      {"Proc0", {{"[x]", "1"}}},
+      {"Proc0", {{"Unit", "U"}, {"Proc", "v\r\nx=1"}}},
+      {"Proc0\r\n[x]", {{"Unit", "U"}}},
+      {"Proc1", {{"k\0j"s, "v\0w"s}, {"Count", " 7 "}}},
+      {"Proc0", {}},
+      {"Zentrel", many},
+  };
+}
+
+// Replays the replacements on a file of those bytes, through ReplaceSection or through the key
+// calls, with a key read after each; gives the outcomes, the reads and the bytes saved.
+std::string Replayed(const std::string& bytes, const std::vector<Replacement>& replacements, bool together) {
+  const std::string path = FreshName();
+  PutBytes(path, bytes);
+  IniFile ini(path);
+  std::string log;
+  for (const Replacement& r : replacements) {
+    std::vector<IniFile::Entry> entries;
+    for (const auto& [key, value] : r.entries) entries.push_back({key, value});
+    try {
+      if (together) {
+        ini.ReplaceSection(r.section, entries);
+      } else {
+        if (ini.SectionExists(r.section)) ini.EraseSection(r.section);
+        for (const IniFile::Entry& e : entries) ini.WriteString(r.section, e.key, e.value);
+      }
+      log += "written";
+    } catch (const classlib::Exception& e) {
+      log += e.Message() == "Unable to write to " + path ? "refused" : e.Message();
+    }
+    log += " [" + Printable(r.section) + "] exists=" + (ini.SectionExists(r.section) ? "1" : "0");
+    for (const auto& [key, value] : r.entries)
+      log += " " + Printable(key) + "=" + ini.ReadString(r.section, key, "<none>");
+    log += "\n";
+  }
+  // Later key writes meet what the replacements left.
+  ini.WriteString("Proc0", "Later", "1");
+  ini.WriteString("New", "Unit", "again");
+  ini.UpdateFile();
+  std::string saved;
+  for (const char c : GetBytes(path)) saved += c == '\n' ? std::string("\\n\n") : Printable(std::string(1, c));
+  return log + saved;
+}
+
+TEST(IniFileSections, AReplacedSectionIsWhatErasingAndWritingItLeaves) {
+  const std::vector<Replacement> all = Replacements();
+  std::vector<std::string> files;
+  for (const HandCase& c : HandCases()) files.push_back(c.bytes);
+  files.push_back("[Proc0]\r\n;only a comment\r\n[Proc1]\r\n\r\n[proc0]\r\nUnit=second\r\n");
+  files.push_back("[Proc0]\r\n=nameless\r\nUnit=x\r\n[Zentrel]\r\nListCount1=1\r\n");
+  Generator generator(20261231);
+  for (int i = 0; i < 60; ++i) files.push_back(generator.File(i % 3 == 2));
+  int failed = 0;
+  for (size_t f = 0; f < files.size() && failed < 3; ++f) {
+    for (const Form form : kForms) {
+      // Every replacement once in the table's order, then a random few in a random order.
+      std::vector<Replacement> replayed = all;
+      for (int n = generator.Pick(1, 6); n > 0; --n) replayed.push_back(generator.Any(all));
+      std::shuffle(replayed.begin() + static_cast<ptrdiff_t>(all.size()), replayed.end(), std::mt19937(f));
+      const std::string bytes = InForm(files[f], form);
+      const std::string keyByKey = Replayed(bytes, replayed, false);
+      const std::string together = Replayed(bytes, replayed, true);
+      if (keyByKey != together && ++failed <= 3) {
+        ADD_FAILURE() << FormName(form) << " file '" << Printable(files[f]) << "'\nkey by key:\n"
+                      << keyByKey << "\ntogether:\n"
+                      << together;
+      }
+    }
+  }
+}
+
+TEST(IniFileSections, KeysReadTogetherAnswerAsEachKeyRead) {
+  using namespace std::string_literals;
+  const std::vector<std::vector<std::string>> keySets = {
+      {"Unit", "Proc", "Count", "Errors", "Warnings", "Result"},
+      {"proc", "UNIT", " Count\t", "Absent", "ListCount1"},
+      {"x y", "\xe9", "k", "Unit", "Unit"},
+      {"", "Unit", "k"},
+      {"Key", "Other", "h", "ab", "nc", "e", "long", "q", "exact", "line", "after"},
+      {"k\0j"s, "n \0m"s, "v", "w", "q", "z"},
+      {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "Unit"},
+  };
+  std::vector<std::string> files;
+  std::vector<std::string> sections = {"Absent", "", " Proc0 "};
+  for (const HandCase& c : HandCases()) {
+    files.push_back(c.bytes);
+    sections.insert(sections.end(), c.sections.begin(), c.sections.end());
+  }
+  Generator generator(20261230);
+  for (int i = 0; i < 120; ++i) files.push_back(generator.File(i % 3 == 2));
+  for (const std::string& name : generator.Sections()) sections.push_back(Upper(name));
+  int failed = 0;
+  for (const std::string& file : files) {
+    for (const Form form : kForms) {
+      const std::string path = FreshName();
+      PutBytes(path, InForm(file, form));
+      IniFile together(path), keyByKey(path);
+      for (const std::string& section : sections) {
+        // Now and then the section was just written to, so that it is the one in use.
+        if (generator.Chance(20)) {
+          together.WriteString(section.empty() ? "x" : section, "Unit", "written");
+          keyByKey.WriteString(section.empty() ? "x" : section, "Unit", "written");
+        }
+        const std::vector<std::string>& keys = generator.Any(keySets);
+        std::vector<std::string_view> asked(keys.begin(), keys.end());
+        std::vector<std::string_view> values(keys.size(), "<unset>");
+        together.ReadKeys(section, asked, values);
+        for (size_t i = 0; i < keys.size(); ++i) {
+          const std::string expected = keyByKey.ReadString(section, keys[i], "");
+          if (std::string(values[i]) != expected && ++failed <= 3) {
+            ADD_FAILURE() << FormName(form) << " file '" << Printable(file) << "' [" << Printable(section) << "] "
+                          << Printable(keys[i]) << ": together '" << Printable(std::string(values[i]))
+                          << "', key by key '" << Printable(expected) << "'";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(0, failed);
+}
+
+TEST(IniFileSections, IntegersReadTogetherFollowTheKeyReadsRules) {
+  const std::string path = FreshName();
+  PutBytes(path, "[S]\r\nhex=$10\r\nx=0X1f\r\nneg=-3\r\nbig=2147483648\r\nletters=12a\r\nempty=\r\n");
+  IniFile ini(path);
+  for (const char* key : {"hex", "x", "neg", "big", "letters", "empty", "absent"}) {
+    SCOPED_TRACE(key);
+    const std::string_view keys[] = {key};
+    std::string_view values[1];
+    ini.ReadKeys("S", keys, values);
+    EXPECT_EQ(ini.ReadInteger("S", key, -9), IniFile::ToInteger(values[0], -9));
+  }
+}
+
 // The writer's road through the object: every section asked, erased and written anew.
 void WriteRunList(IniFile& ini, int items) {
   if (ini.SectionExists("Zentrel")) ini.EraseSection("Zentrel");

@@ -17,23 +17,27 @@ namespace {
 // A file may claim any number of rows; this many are read at most.
 constexpr int32_t MaxRunListRows = 100000;
 
+// An item's section, its keys in the order the file has them.
+constexpr std::string_view kItemKeys[] = {"Unit", "Proc", "Count", "Errors", "Warnings", "Result"};
+
 void WriteItem(IniFile& ini, const std::string& section, const TProcToRun& item) {
-  if (ini.SectionExists(section)) ini.EraseSection(section);
-  ini.WriteString(section, "Unit", item.UnitName);
-  ini.WriteString(section, "Proc", item.ProcName);
-  ini.WriteInteger(section, "Count", item.Count);
-  ini.WriteInteger(section, "Errors", item.Errors);
-  ini.WriteInteger(section, "Warnings", item.Warnings);
-  ini.WriteInteger(section, "Result", item.TestID);
+  const std::string count = std::to_string(item.Count), errors = std::to_string(item.Errors),
+                    warnings = std::to_string(item.Warnings), result = std::to_string(item.TestID);
+  const std::string_view values[] = {item.UnitName, item.ProcName, count, errors, warnings, result};
+  IniFile::Entry entries[std::size(kItemKeys)];
+  for (size_t i = 0; i < std::size(kItemKeys); ++i) entries[i] = {kItemKeys[i], values[i]};
+  ini.ReplaceSection(section, entries);
 }
 
 void ReadItem(IniFile& ini, const std::string& section, TProcToRun& item) {
-  item.UnitName = ini.ReadString(section, "Unit", "");
-  item.ProcName = ini.ReadString(section, "Proc", "");
-  item.Count = ini.ReadInteger(section, "Count", 0);
-  item.Errors = ini.ReadInteger(section, "Errors", 0);
-  item.Warnings = ini.ReadInteger(section, "Warnings", 0);
-  item.TestID = ini.ReadInteger(section, "Result", 0);
+  std::string_view values[std::size(kItemKeys)];
+  ini.ReadKeys(section, kItemKeys, values);
+  item.UnitName = values[0];
+  item.ProcName = values[1];
+  item.Count = IniFile::ToInteger(values[2], 0);
+  item.Errors = IniFile::ToInteger(values[3], 0);
+  item.Warnings = IniFile::ToInteger(values[4], 0);
+  item.TestID = IniFile::ToInteger(values[5], 0);
 }
 
 std::string ProcSection(int32_t index) { return "Proc" + std::to_string(index); }
