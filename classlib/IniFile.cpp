@@ -625,7 +625,7 @@ class Lines final : public IniFile::Document {
       line = FindLine(name);
     }
     if (!line || !line->hasValue) return std::nullopt;
-    return Answer(*line, answer_);
+    return Answer(line->Value(), answer_);
   }
 
   bool Replace(std::string_view sectionText, std::span<const IniFile::Entry> entries) override {
@@ -647,7 +647,10 @@ class Lines final : public IniFile::Document {
     U* const header = blocks_.Take(size);
     *header = U{'['};
     U* to = Put(Put(header + 1, section), View<U>(kHeaderEnd, 3));
-    const Line headerLine = MakeLine({header, section.size() + 4}, section.size() + 2);
+    // Names and values come trimmed and without NUL. A header's name reads up to its last "]",
+    // which is the one written after it; a key's name reads back as itself unless it holds "=" or
+    // begins with "[".
+    const View<U> headerName(header + 1, section.size());
     for (size_t i = 0; i < entries.size(); ++i) {
       U* const text = to;
       to = Put(text, units_[i]);
@@ -655,9 +658,13 @@ class Lines final : public IniFile::Document {
       to = Put(Put(to, values_[i]), View<U>(kLineEnd, 2));
       // A name without text, or one written twice, goes the general way: the key before it
       // decides whether it counts, or the second write changes the first line.
-      const Line line = MakeLine({text, static_cast<size_t>(to - text)}, static_cast<size_t>(to - text) - 2);
-      bool general = units_[i].empty() || line.kind != LineKind::Key || !Equal(line.Name(), units_[i]);
-      for (size_t j = 0; j < i && !general; ++j) general = SameName(units_[j], units_[i]);
+      const View<U> key = units_[i];
+      bool general = key.empty();
+      if (!general && (key.front() == U{'['} || Find(key, U{'='}) != View<U>::npos)) {
+        const Line line = MakeLine({text, static_cast<size_t>(to - text)}, static_cast<size_t>(to - text) - 2);
+        general = line.kind != LineKind::Key || !Equal(line.Name(), key);
+      }
+      for (size_t j = 0; j < i && !general; ++j) general = SameName(units_[j], key);
       if (general) {
         blocks_.GiveBack(size);
         return false;
@@ -673,7 +680,7 @@ class Lines final : public IniFile::Document {
     }
     Leave();
     Head(sectionText);  // where the table holds the erased name, or where it would go
-    const uint32_t made = AddSection(headerLine.Name(), askedPlace_);
+    const uint32_t made = AddSection(headerName, askedPlace_);
     sections_[made].text = header;
     sections_[made].size = static_cast<uint32_t>(size);
     Remember(sectionText, sections_[made].place, made);
@@ -690,7 +697,7 @@ class Lines final : public IniFile::Document {
     bool inText = keys.size() <= kTogether && found != current_ && sections_[found].size <= kInPlace;
     for (size_t i = 0; i < keys.size() && inText; ++i) {
       units_[i] = Units(Trim(CutAtNul(keys[i])), keyUnits_[i]);
-      inText = !units_[i].empty();
+      inText = !units_[i].empty() && units_[i].front() != U{'['};
     }
     if (!inText) {
       for (size_t i = 0; i < keys.size(); ++i) {
@@ -698,20 +705,35 @@ class Lines final : public IniFile::Document {
       }
       return;
     }
-    // One pass over the section's lines; a name that is not empty is never a key that is passed
-    // over, so the first line of each name is its key.
+    // One pass over the section's lines. A name that is not empty is never a key that is passed
+    // over, so the first line of each name is its key. Only a line that begins with a name asked
+    // for is looked at: with "=" right after the name, its value is the rest of the line; any
+    // other such line is taken apart as a whole.
     bool done[kTogether] = {};
     size_t left = keys.size();
-    EachLine(sections_[found].Text(), [&](const Line& line) {
-      if (line.kind != LineKind::Key) return false;
+    const View<U> text = sections_[found].Text();
+    size_t pos = 0;
+    while (pos < text.size() && left > 0) {
+      const size_t start = pos;
+      while (pos < text.size() && IsSpace(text[pos]) && !IsLineEnd(text[pos])) ++pos;
+      const size_t nameAt = pos;
+      size_t contentEnd;
+      pos = LineAfter(text, pos, contentEnd);
       for (size_t i = 0; i < keys.size(); ++i) {
-        if (done[i] || !SameName(line.Name(), units_[i])) continue;
+        const View<U> key = units_[i];
+        if (done[i] || contentEnd - nameAt < key.size() || !SameName(text.substr(nameAt, key.size()), key)) continue;
+        const size_t after = nameAt + key.size();
+        if (after < contentEnd && text[after] == U{'='}) {
+          values[i] = Answer(CutAtNul(Trim(text.substr(after + 1, contentEnd - after - 1))), answers_[i]);
+        } else {
+          const Line line = MakeLine(text.substr(start, pos - start), contentEnd - start);
+          if (line.kind != LineKind::Key || !SameName(line.Name(), key)) continue;
+          if (line.hasValue) values[i] = Answer(line.Value(), answers_[i]);
+        }
         done[i] = true;
         --left;
-        if (line.hasValue) values[i] = Answer(line, answers_[i]);
       }
-      return left == 0;
-    });
+    }
   }
 
   bool Changed() const override { return changed_; }
@@ -722,14 +744,27 @@ class Lines final : public IniFile::Document {
     Sink sink(file, encoding_ == Encoding::Utf16Be);
     sink.Put(View<U>(content_).substr(0, start_));
     bool lineEnded = true;
+    // Sections whose texts follow each other in memory go out as one: the ones kept from the file,
+    // and the ones written anew one after the other.
+    View<U> run;
     for (size_t i = 0; i < sections_.size(); ++i) {
       const Section& section = sections_[i];
       if (section.erased || section.size == 0) continue;
       // Only the file's old last line lacks a line end; something may follow it now.
-      if (!lineEnded) sink.Put(View<U>(kLineEnd, 2));
-      sink.Put(section.Text());
+      if (!lineEnded) {
+        sink.Put(run);
+        run = {};
+        sink.Put(View<U>(kLineEnd, 2));
+      }
+      if (!run.empty() && run.data() + run.size() == section.text) {
+        run = View<U>(run.data(), run.size() + section.size);
+      } else {
+        sink.Put(run);
+        run = section.Text();
+      }
       lineEnded = IsLineEnd(section.text[section.size - 1]);
     }
+    sink.Put(run);
     return sink.Flush();
   }
 
@@ -776,12 +811,12 @@ class Lines final : public IniFile::Document {
 
   // A key's value as the ANSI private-profile functions give it: in the file's text for 8-bit
   // files, else in `storage`.
-  std::string_view Answer(const Line& line, std::string& storage) const {
+  std::string_view Answer(View<U> value, std::string& storage) const {
     if constexpr (std::is_same_v<U, char>) {
-      if (encoding_ == Encoding::Ansi) return CopyEntry(line.Value());
-      storage = AnsiAnswer(Utf8Value(line.Value()));
+      if (encoding_ == Encoding::Ansi) return CopyEntry(value);
+      storage = AnsiAnswer(Utf8Value(value));
     } else {
-      storage = AnsiAnswer(line.Value());
+      storage = AnsiAnswer(value);
     }
     return storage;
   }

@@ -1242,6 +1242,7 @@ std::vector<Replacement> Replacements() {
       {" Proc0 ", item},
       {"Zentrel", {{"ListCount1", "2"}}},
       {"a b", {{"x y", " v a l "}}},
+      {"a]b", {{"k", "1"}}},
       {"\xc9t\xe9", {{"\xe9", "\xe9"}}},
       {"New", {{"Unit", "U"}, {"Proc", "\"quoted\""}}},
       {"", {{"Unit", "before the first header"}}},
@@ -1322,6 +1323,7 @@ TEST(IniFileSections, AReplacedSectionIsWhatErasingAndWritingItLeaves) {
 TEST(IniFileSections, KeysReadTogetherAnswerAsEachKeyRead) {
   using namespace std::string_literals;
   const std::vector<std::vector<std::string>> keySets = {
+      {"[x", "Unit", "x"},
       {"Unit", "Proc", "Count", "Errors", "Warnings", "Result"},
       {"proc", "UNIT", " Count\t", "Absent", "ListCount1"},
       {"x y", "\xe9", "k", "Unit", "Unit"},
@@ -1330,8 +1332,9 @@ TEST(IniFileSections, KeysReadTogetherAnswerAsEachKeyRead) {
       {"k\0j"s, "n \0m"s, "v", "w", "q", "z"},
       {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "Unit"},
   };
-  std::vector<std::string> files;
-  std::vector<std::string> sections = {"Absent", "", " Proc0 "};
+  // A header is no key, though a name asked for begins it.
+  std::vector<std::string> files = {"[x=1]\r\n[x=2\r\nUnit=3\r\n"};
+  std::vector<std::string> sections = {"Absent", "", " Proc0 ", "x=1"};
   for (const HandCase& c : HandCases()) {
     files.push_back(c.bytes);
     sections.insert(sections.end(), c.sections.begin(), c.sections.end());
@@ -1340,27 +1343,32 @@ TEST(IniFileSections, KeysReadTogetherAnswerAsEachKeyRead) {
   for (int i = 0; i < 120; ++i) files.push_back(generator.File(i % 3 == 2));
   for (const std::string& name : generator.Sections()) sections.push_back(Upper(name));
   int failed = 0;
-  for (const std::string& file : files) {
+  for (size_t f = 0; f < files.size(); ++f) {
+    const std::string& file = files[f];
+    // The first file is asked every set of keys in every section, untouched.
+    const bool everySet = f == 0;
     for (const Form form : kForms) {
       const std::string path = FreshName();
       PutBytes(path, InForm(file, form));
       IniFile together(path), keyByKey(path);
       for (const std::string& section : sections) {
         // Now and then the section was just written to, so that it is the one in use.
-        if (generator.Chance(20)) {
+        if (!everySet && generator.Chance(20)) {
           together.WriteString(section.empty() ? "x" : section, "Unit", "written");
           keyByKey.WriteString(section.empty() ? "x" : section, "Unit", "written");
         }
-        const std::vector<std::string>& keys = generator.Any(keySets);
-        std::vector<std::string_view> asked(keys.begin(), keys.end());
-        std::vector<std::string_view> values(keys.size(), "<unset>");
-        together.ReadKeys(section, asked, values);
-        for (size_t i = 0; i < keys.size(); ++i) {
-          const std::string expected = keyByKey.ReadString(section, keys[i], "");
-          if (std::string(values[i]) != expected && ++failed <= 3) {
-            ADD_FAILURE() << FormName(form) << " file '" << Printable(file) << "' [" << Printable(section) << "] "
-                          << Printable(keys[i]) << ": together '" << Printable(std::string(values[i]))
-                          << "', key by key '" << Printable(expected) << "'";
+        for (size_t set = 0; set < (everySet ? keySets.size() : 1); ++set) {
+          const std::vector<std::string>& keys = everySet ? keySets[set] : generator.Any(keySets);
+          std::vector<std::string_view> asked(keys.begin(), keys.end());
+          std::vector<std::string_view> values(keys.size(), "<unset>");
+          together.ReadKeys(section, asked, values);
+          for (size_t i = 0; i < keys.size(); ++i) {
+            const std::string expected = keyByKey.ReadString(section, keys[i], "");
+            if (std::string(values[i]) != expected && ++failed <= 3) {
+              ADD_FAILURE() << FormName(form) << " file '" << Printable(file) << "' [" << Printable(section) << "] "
+                            << Printable(keys[i]) << ": together '" << Printable(std::string(values[i]))
+                            << "', key by key '" << Printable(expected) << "'";
+            }
           }
         }
       }
