@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -1330,6 +1331,7 @@ void IniFile::ReplaceSection(std::string_view section, std::span<const Entry> en
 
 void IniFile::ReadKeys(std::string_view section, std::span<const std::string_view> keys,
                        std::span<std::string_view> values) {
+  if (values.size() != keys.size()) throw std::invalid_argument("ReadKeys takes one value for each key");
   Load();
   document_->ReadKeys(Trim(CutAtNul(section)), keys, values);
 }
