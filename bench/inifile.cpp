@@ -11,8 +11,8 @@
 //     and of the results reader;
 //   - save: the object made for the existing file, then every section asked, erased and written
 //     in the order of the window's writer and of the results writer, then UpdateFile;
-// each beside the raw figure as a ratio (load and read to the raw read), and the most heap that each took above what was held
-// before, beside the file's size. The last rows do the same with the file in UTF-16.
+// each beside the raw figure as a ratio (load and read to the raw read), and the most heap that each took above what
+// was held before, beside the file's size. The last rows do the same with the file in UTF-16.
 //
 // Not part of ctest. It needs no display:
 //   scripts/wine-run build/default/bin/inifile_bench.exe
@@ -189,9 +189,8 @@ int Run() {
   std::printf("INI file object: every key of n items and n result rows read, then every section written\n");
   std::printf("over the same file; medians; ratios to the raw read and to the raw write of the same bytes.\n");
   std::printf("Heap: the most that the read (including the items it returns) and the save took, in MB.\n\n");
-  std::printf("%-8s %7s %6s %5s %9s %9s %9s %7s %9s %7s %9s %7s %9s %9s\n", "file", "items", "MB", "runs",
-              "raw rd ms", "raw wr ms", "load ms", "ratio", "read ms", "ratio", "save ms", "ratio", "read heap",
-              "save heap");
+  std::printf("%-8s %7s %6s %5s %9s %9s %9s %7s %9s %7s %9s %7s %9s %9s\n", "file", "items", "MB", "runs", "raw rd ms",
+              "raw wr ms", "load ms", "ratio", "read ms", "ratio", "save ms", "ratio", "read heap", "save heap");
   bool met = true;
   std::vector<Figures> ansi;
   for (const auto& [n, runs, utf16] : {std::tuple{1000, 9, false}, std::tuple{10000, 7, false},

@@ -50,7 +50,7 @@ bool IsBlank(U c) {
 // these over the whole file: 16 bytes are compared at a time (SSE2, which every CPU that runs a
 // current Windows has).
 template <class U>
-[[gnu::target("sse2")]] size_t FindEither(View<U> text, size_t from, U a, U b) {
+[[gnu::target("sse2"), gnu::always_inline]] inline size_t FindEither(View<U> text, size_t from, U a, U b) {
   constexpr size_t kUnits = 16 / sizeof(U);
   const U* const data = text.data();
   const size_t size = text.size();
@@ -77,7 +77,7 @@ template <class U>
 }
 
 template <class U>
-View<U> Trim(View<U> s) {
+[[gnu::always_inline]] inline View<U> Trim(View<U> s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
@@ -141,10 +141,9 @@ uint32_t FoldWord(uint32_t word) {
   return word - letters / (kLane / 0x20);  // each letter's lane less 0x20
 }
 
-// Hashes a name as FoldAscii folds it, a word at a time: names are hashed by the hundred
-// thousand when a file is loaded.
+// Hashes a name as FoldAscii folds it, a word at a time: a load hashes every section's name.
 template <class U>
-uint32_t NameHash(View<U> name) {
+[[gnu::always_inline]] inline uint32_t NameHash(View<U> name) {
   constexpr size_t kPerWord = sizeof(uint32_t) / sizeof(U);
   uint32_t hash = 2166136261u ^ static_cast<uint32_t>(name.size());
   const auto mix = [&](uint32_t word) { hash = (std::rotl(hash, 5) ^ word) * 0x9E3779B1u; };
@@ -281,9 +280,10 @@ size_t FirstLineEnd(View<U> run) {
   return run.empty() ? 0 : 1;
 }
 
-// The name of a header line, "[" up to the last "]" of the line; none for any other line.
+// The name of a header line, "[" up to the last "]" of the line; none for any other line. Like
+// Trim and NameHash, made part of the load's scan, which calls it for every header.
 template <class U>
-std::optional<View<U>> HeaderName(View<U> content) {
+[[gnu::always_inline]] inline std::optional<View<U>> HeaderName(View<U> content) {
   if (content.empty() || content.front() != '[') return std::nullopt;
   const size_t close = content.rfind(']');
   if (close == View<U>::npos || close == 0) return std::nullopt;
@@ -367,13 +367,14 @@ class Records {
   size_t size() const { return size_; }
   T& back() { return (*this)[size_ - 1]; }
   // A new record, as T{} makes it.
-  T& emplace_back() {
-    if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique<T[]>(kBlock));
+  [[gnu::always_inline]] T& emplace_back() {
+    if ((size_ >> kShift) == blocks_.size()) AddBlock();
     return (*this)[size_++];
   }
 
  private:
   static constexpr size_t kShift = 12, kBlock = size_t{1} << kShift, kMask = kBlock - 1;
+  [[gnu::noinline]] void AddBlock() { blocks_.push_back(std::make_unique<T[]>(kBlock)); }
   std::vector<std::unique_ptr<T[]>> blocks_;
   size_t size_ = 0;
 };
@@ -404,7 +405,8 @@ class NameTable {
       if (slot.hash == hash && SameName(nameOf(slot.entry - 1), name)) return i;
     }
   }
-  // Asks the memory early for the slot where a look-up of that hash begins.
+  // Asks the memory early for the slot where a look-up of that hash begins. Written out: the
+  // build's target CPU has no such instruction, so the compiler's own prefetch gives nothing.
   void Prefetch(uint32_t hash) const {
     if (!slots_.empty()) asm volatile("prefetcht0 %0" : : "m"(slots_[hash & (slots_.size() - 1)]));
   }

@@ -409,7 +409,8 @@ TEST(IniFileRead, HeadersAtAnyPlaceAnswerAsTheSystemDoes) {
       {"after blanks, at the file's start and after a line feed, the last line without line end",
        [](const std::string& pad) { return blanks(pad) + "[S]\nk=1\n" + blanks(pad) + "[T]\nk=2"; },
        {{"S", "k"}, {"T", "k"}, {"", "[S]"}}},
-      {"brackets that start no line", [](const std::string& pad) {
+      {"brackets that start no line",
+       [](const std::string& pad) {
          const std::string brackets(pad.size(), '[');
          return "[A]\r\nk=" + brackets + "]\r\nx" + brackets + "[B]\r\n[B]\r\nk=2\r\n";
        },
