@@ -11,8 +11,9 @@
 //     and of the results reader;
 //   - save: the object made for the existing file, then every section asked, erased and written
 //     in the order of the window's writer and of the results writer, then UpdateFile;
-// each beside the raw figure as a ratio (load and read to the raw read), and the most heap that each took above what
-// was held before, beside the file's size. The last rows do the same with the file in UTF-16.
+// each beside the raw figure as a ratio (load and read to the raw read, save to the raw write),
+// and the most heap that each took above what was held before, beside the file's size. The last
+// rows do the same with the file in UTF-16.
 //
 // Not part of ctest. It needs no display:
 //   scripts/wine-run build/default/bin/inifile_bench.exe
