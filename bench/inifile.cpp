@@ -5,12 +5,15 @@
 // For each size it prints the median of several runs of:
 //   - raw: one ReadFile of the whole file; one WriteFile of the same bytes into a new file in the
 //     same folder, flushed and moved over the old one (the object's own way to the disk);
+//   - load: the object made for the file and asked one section, which reads and indexes the
+//     whole file (what every read and save below begins with); the object's end is not timed;
 //   - read: the object made for the file, then every key read in the order of the window's reader
 //     and of the results reader;
 //   - save: the object made for the existing file, then every section asked, erased and written
 //     in the order of the window's writer and of the results writer, then UpdateFile;
-// each beside the raw figure as a ratio, and the most heap that each took above what was held
-// before, beside the file's size. The last rows do the same with the file in UTF-16.
+// each beside the raw figure as a ratio (load and read to the raw read, save to the raw write),
+// and the most heap that each took above what was held before, beside the file's size. The last
+// rows do the same with the file in UTF-16.
 //
 // Not part of ctest. It needs no display:
 //   scripts/wine-run build/default/bin/inifile_bench.exe
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -137,7 +141,7 @@ std::string Utf16(const std::string& ansi) {
 }
 
 struct Figures {
-  double rawRead = 0, rawWrite = 0, read = 0, save = 0;
+  double rawRead = 0, rawWrite = 0, load = 0, read = 0, save = 0;
   size_t bytes = 0, readHeap = 0, saveHeap = 0;
 };
 
@@ -152,11 +156,17 @@ Figures Measure(const std::string& folder, int n, int runs, bool utf16) {
   }
   Figures f;
   f.bytes = bytes.size();
-  std::vector<double> rawReads, rawWrites, reads, saves;
+  std::vector<double> rawReads, rawWrites, loads, reads, saves;
   for (int r = 0; r < runs; ++r) {
     std::string raw;
     rawReads.push_back(Seconds([&] { raw = GetBytes(path); }));
     rawWrites.push_back(Seconds([&] { RawWrite(path, raw); }));
+    std::optional<IniFile> loaded;
+    loads.push_back(Seconds([&] {
+      loaded.emplace(path);
+      if (!loaded->SectionExists("Zentrel")) Refuse("no list section");
+    }));
+    loaded.reset();
     Read read;
     reads.push_back(Seconds([&] { read = ReadAll(path); }));
     saves.push_back(Seconds([&] { SaveAll(path, read); }));
@@ -164,6 +174,7 @@ Figures Measure(const std::string& folder, int n, int runs, bool utf16) {
   }
   f.rawRead = Median(rawReads);
   f.rawWrite = Median(rawWrites);
+  f.load = Median(loads);
   f.read = Median(reads);
   f.save = Median(saves);
   f.readHeap = heap::Peak([&] { const Read read = ReadAll(path); });
@@ -182,18 +193,18 @@ int Run() {
   std::printf("INI file object: every key of n items and n result rows read, then every section written\n");
   std::printf("over the same file; medians; ratios to the raw read and to the raw write of the same bytes.\n");
   std::printf("Heap: the most that the read (including the items it returns) and the save took, in MB.\n\n");
-  std::printf("%-8s %7s %6s %5s %9s %9s %9s %7s %9s %7s %9s %9s\n", "file", "items", "MB", "runs", "raw rd ms",
-              "raw wr ms", "read ms", "ratio", "save ms", "ratio", "read heap", "save heap");
+  std::printf("%-8s %7s %6s %5s %9s %9s %9s %7s %9s %7s %9s %7s %9s %9s\n", "file", "items", "MB", "runs", "raw rd ms",
+              "raw wr ms", "load ms", "ratio", "read ms", "ratio", "save ms", "ratio", "read heap", "save heap");
   bool met = true;
   std::vector<Figures> ansi;
   for (const auto& [n, runs, utf16] : {std::tuple{1000, 9, false}, std::tuple{10000, 7, false},
                                        std::tuple{100000, 5, false}, std::tuple{100000, 3, true}}) {
     const Figures f = Measure(folder, n, runs, utf16);
     const double mb = static_cast<double>(f.bytes) / (1 << 20);
-    std::printf("%-8s %7d %6.2f %5d %9.2f %9.2f %9.2f %7.2f %9.2f %7.2f %9.2f %9.2f\n", utf16 ? "UTF-16" : "8-bit", n,
-                mb, runs, f.rawRead * 1e3, f.rawWrite * 1e3, f.read * 1e3, f.read / f.rawRead, f.save * 1e3,
-                f.save / f.rawWrite, static_cast<double>(f.readHeap) / (1 << 20),
-                static_cast<double>(f.saveHeap) / (1 << 20));
+    std::printf("%-8s %7d %6.2f %5d %9.2f %9.2f %9.2f %7.2f %9.2f %7.2f %9.2f %7.2f %9.2f %9.2f\n",
+                utf16 ? "UTF-16" : "8-bit", n, mb, runs, f.rawRead * 1e3, f.rawWrite * 1e3, f.load * 1e3,
+                f.load / f.rawRead, f.read * 1e3, f.read / f.rawRead, f.save * 1e3, f.save / f.rawWrite,
+                static_cast<double>(f.readHeap) / (1 << 20), static_cast<double>(f.saveHeap) / (1 << 20));
     std::fflush(stdout);
     if (!utf16) ansi.push_back(f);
     if (n == 100000 && !utf16) {

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -39,8 +42,44 @@ bool IsLineEnd(U c) {
   return c == '\r' || c == '\n';
 }
 
+// White space within a line.
 template <class U>
-View<U> Trim(View<U> s) {
+bool IsBlank(U c) {
+  return IsSpace(c) && !IsLineEnd(c);
+}
+
+// The first unit at or after `from` that is `a` or `b`, else the text's size. The load looks for
+// these over the whole file: 16 bytes are compared at a time (SSE2, which every CPU that runs a
+// current Windows has).
+template <class U>
+[[gnu::target("sse2"), gnu::always_inline]] inline size_t FindEither(View<U> text, size_t from, U a, U b) {
+  constexpr size_t kUnits = 16 / sizeof(U);
+  const U* const data = text.data();
+  const size_t size = text.size();
+  size_t i = from;
+  if constexpr (sizeof(U) == 1) {
+    const __m128i wantA = _mm_set1_epi8(static_cast<char>(a)), wantB = _mm_set1_epi8(static_cast<char>(b));
+    for (; i + kUnits <= size; i += kUnits) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)));
+      if (hits != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+    }
+  } else {
+    const __m128i wantA = _mm_set1_epi16(static_cast<short>(a)), wantB = _mm_set1_epi16(static_cast<short>(b));
+    for (; i + kUnits <= size; i += kUnits) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(block, wantA), _mm_cmpeq_epi16(block, wantB)));
+      if (hits != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits))) / 2;
+    }
+  }
+  for (; i < size; ++i) {
+    if (data[i] == a || data[i] == b) return i;
+  }
+  return size;
+}
+
+template <class U>
+[[gnu::always_inline]] inline View<U> Trim(View<U> s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
@@ -90,10 +129,39 @@ bool SameName(View<U> a, View<U> b) {
   return true;
 }
 
+// Folds the ASCII letters of the units packed in a word (four bytes or two UTF-16 units) as
+// FoldAscii does, all at once: the high bit of each lane tells whether it holds one of a to z.
 template <class U>
-uint32_t NameHash(View<U> name) {
-  uint32_t hash = 2166136261u;
-  for (U c : name) hash = (hash ^ static_cast<uint32_t>(std::make_unsigned_t<U>(FoldAscii(c)))) * 16777619u;
+uint32_t FoldWord(uint32_t word) {
+  constexpr uint32_t kHigh = sizeof(U) == 1 ? 0x80808080u : 0x80008000u;
+  constexpr uint32_t kOnes = sizeof(U) == 1 ? 0x01010101u : 0x00010001u;
+  constexpr uint32_t kLane = sizeof(U) == 1 ? 0x80u : 0x8000u;
+  const uint32_t low = word & ~kHigh;  // no lane carries into the next below
+  const uint32_t fromA = low + (kLane - 'a') * kOnes;
+  const uint32_t pastZ = low + (kLane - 'z' - 1) * kOnes;
+  const uint32_t letters = fromA & ~pastZ & ~word & kHigh;
+  return word - letters / (kLane / 0x20);  // each letter's lane less 0x20
+}
+
+// Hashes a name as FoldAscii folds it, a word at a time: a load hashes every section's name.
+template <class U>
+[[gnu::always_inline]] inline uint32_t NameHash(View<U> name) {
+  constexpr size_t kPerWord = sizeof(uint32_t) / sizeof(U);
+  uint32_t hash = 2166136261u ^ static_cast<uint32_t>(name.size());
+  const auto mix = [&](uint32_t word) { hash = (std::rotl(hash, 5) ^ word) * 0x9E3779B1u; };
+  size_t i = 0;
+  for (; i + kPerWord <= name.size(); i += kPerWord) {
+    uint32_t word;
+    std::memcpy(&word, name.data() + i, sizeof word);
+    mix(FoldWord<U>(word));
+  }
+  if (i < name.size()) {
+    uint32_t word = 0;
+    for (size_t shift = 0; i < name.size(); ++i, shift += 8 * sizeof(U)) {
+      word |= static_cast<uint32_t>(std::make_unsigned_t<U>(FoldAscii(name[i]))) << shift;
+    }
+    mix(word);
+  }
   // The low bits pick the slot; mixed, so that names that differ in one digit spread.
   hash ^= hash >> 16;
   hash *= 0x85ebca6bu;
@@ -214,9 +282,10 @@ size_t FirstLineEnd(View<U> run) {
   return run.empty() ? 0 : 1;
 }
 
-// The name of a header line, "[" up to the last "]" of the line; none for any other line.
+// The name of a header line, "[" up to the last "]" of the line; none for any other line. Like
+// Trim and NameHash, made part of the load's scan, which calls it for every header.
 template <class U>
-std::optional<View<U>> HeaderName(View<U> content) {
+[[gnu::always_inline]] inline std::optional<View<U>> HeaderName(View<U> content) {
   if (content.empty() || content.front() != '[') return std::nullopt;
   const size_t close = content.rfind(']');
   if (close == View<U>::npos || close == 0) return std::nullopt;
@@ -300,13 +369,14 @@ class Records {
   size_t size() const { return size_; }
   T& back() { return (*this)[size_ - 1]; }
   // A new record, as T{} makes it.
-  T& emplace_back() {
-    if ((size_ >> kShift) == blocks_.size()) blocks_.push_back(std::make_unique<T[]>(kBlock));
+  [[gnu::always_inline]] T& emplace_back() {
+    if ((size_ >> kShift) == blocks_.size()) AddBlock();
     return (*this)[size_++];
   }
 
  private:
   static constexpr size_t kShift = 12, kBlock = size_t{1} << kShift, kMask = kBlock - 1;
+  [[gnu::noinline]] void AddBlock() { blocks_.push_back(std::make_unique<T[]>(kBlock)); }
   std::vector<std::unique_ptr<T[]>> blocks_;
   size_t size_ = 0;
 };
@@ -321,8 +391,12 @@ class NameTable {
   // until the table grows.
   template <class NameOf>
   size_t Find(View<U> name, const NameOf& nameOf) {
+    return Find(name, NameHash(name), nameOf);
+  }
+  // The same, with the name's hash (NameHash) at hand.
+  template <class NameOf>
+  size_t Find(View<U> name, uint32_t hash, const NameOf& nameOf) {
     if (slots_.empty()) slots_.resize(16);
-    const uint32_t hash = NameHash(name);
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Entry& slot = slots_[i];
@@ -332,6 +406,11 @@ class NameTable {
       }
       if (slot.hash == hash && SameName(nameOf(slot.entry - 1), name)) return i;
     }
+  }
+  // Asks the memory early for the slot where a look-up of that hash begins. Written out: the
+  // build's target CPU has no such instruction, so the compiler's own prefetch gives nothing.
+  void Prefetch(uint32_t hash) const {
+    if (!slots_.empty()) asm volatile("prefetcht0 %0" : : "m"(slots_[hash & (slots_.size() - 1)]));
   }
   // The entry at a place (its number + 1), or 0 for an empty slot.
   uint32_t& At(size_t place) { return slots_[place].entry; }
@@ -884,20 +963,22 @@ class Lines final : public IniFile::Document {
     return line;
   }
 
-  // Finds the sections: one pass that looks only at where each line starts and whether it is a
-  // header.
-  void Parse() {
+  // Finds the sections. A header is a line whose first unit that is no blank is "[": only the
+  // "["s of the file are looked at, and the rest of the line of each.
+  [[gnu::target("sse2")]] void Parse() {
     const View<U> all(content_);
     sections_.emplace_back();
-    size_t pos = start_;
     size_t sectionStart = start_;
-    while (pos < all.size()) {
-      const size_t lineStart = pos;
-      size_t contentEnd;
-      pos = LineAfter(all, pos, contentEnd);
-      const View<U> content = Trim(all.substr(lineStart, contentEnd - lineStart));
-      if (content.empty() || content.front() != '[') continue;
-      const auto name = HeaderName(content);
+    for (size_t pos = FindEither(all, start_, U{'['}, U{'['}); pos < all.size();
+         pos = FindEither(all, pos, U{'['}, U{'['})) {
+      size_t lineStart = pos;
+      while (lineStart > start_ && IsBlank(all[lineStart - 1])) --lineStart;
+      const bool first = lineStart == start_ || IsLineEnd(all[lineStart - 1]);
+      const size_t bracket = pos;
+      // No other "[" of this line starts a header.
+      pos = FindEither(all, pos, U{'\r'}, U{'\n'});
+      if (!first) continue;
+      const auto name = HeaderName(Trim(all.substr(bracket, pos - bracket)));
       if (!name) continue;
       Section& before = sections_.back();
       before.text = all.data() + sectionStart;
@@ -906,13 +987,23 @@ class Lines final : public IniFile::Document {
       Section& header = sections_.emplace_back();
       header.name = name->data();
       header.nameLen = static_cast<uint32_t>(name->size());
+      // Hashed while the name is at hand; its place takes the hash until the table is made.
+      header.place = NameHash(*name);
     }
     Section& lastOne = sections_.back();
     lastOne.text = all.data() + sectionStart;
     lastOne.size = static_cast<uint32_t>(all.size() - sectionStart);
-    // The names once all are known: the table is made at its size at once.
+    // The names once all are known: the table is made at its size at once. Its slots lie far
+    // apart in memory, so each is asked for a few names before it is filled.
+    sections_[0].place = NameHash(View<U>());
     names_.Reserve(sections_.size());
-    for (uint32_t i = 0; i < sections_.size(); ++i) Index(i, names_.Find(sections_[i].Name(), SectionName()));
+    constexpr uint32_t kAhead = 16;
+    const auto count = static_cast<uint32_t>(sections_.size());
+    for (uint32_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) names_.Prefetch(sections_[i + kAhead].place);
+      const Section& section = sections_[i];
+      Index(i, names_.Find(section.Name(), section.place, SectionName()));
+    }
   }
 
   // `place` is where the table holds the name, or the empty slot where it would go.

@@ -387,6 +387,86 @@ TEST(IniFileRead, HandMadeFilesAnswerAsTheSystemDoes) {
   }
 }
 
+// A header is found by its "[" and its line's end, looked for many units at a time: each case is
+// put at every place against such a block, padded by 0 to 33 units, at the file's start and end.
+TEST(IniFileRead, HeadersAtAnyPlaceAnswerAsTheSystemDoes) {
+  struct Case {
+    const char* name;
+    std::string (*make)(const std::string& pad);  // `pad` is that many "p"s
+    std::vector<Query> queries;                   // kPad in a name stands for the same "p"s
+  };
+  static const std::string kPad = "\x01";
+  // Blanks of each kind that may stand before a header's "[".
+  static const auto blanks = [](const std::string& pad) {
+    std::string text;
+    for (size_t i = 0; i < pad.size(); ++i) text += " \t\v\f\x1a"[i % 5];
+    return text;
+  };
+  const Case cases[] = {
+      {"after a line of any length",
+       [](const std::string& pad) { return pad + "\r\n[S]\r\nk=1\r\n" + pad + "=v\r\n[T]\r\nk=2\r\n"; },
+       {{"", kPad}, {"S", "k"}, {"S", kPad}, {"T", "k"}}},
+      {"after blanks, at the file's start and after a line feed, the last line without line end",
+       [](const std::string& pad) { return blanks(pad) + "[S]\nk=1\n" + blanks(pad) + "[T]\nk=2"; },
+       {{"S", "k"}, {"T", "k"}, {"", "[S]"}}},
+      {"brackets that start no line",
+       [](const std::string& pad) {
+         const std::string brackets(pad.size(), '[');
+         return "[A]\r\nk=" + brackets + "]\r\nx" + brackets + "[B]\r\n[B]\r\nk=2\r\n";
+       },
+       {{"A", "k"}, {"A", "x"}, {"B", "k"}}},
+      {"carriage returns alone",
+       [](const std::string& pad) { return "[A]\rk=1\r" + pad + "\r[B]\rk=2\r" + pad + "[C]\rk=3"; },
+       {{"A", "k"}, {"B", "k"}, {"C", "k"}, {"B", kPad + "[C]"}}},
+      {"a \"[\" as the last unit, after text and alone on a line",
+       [](const std::string& pad) { return "[A]\r\nk=1\r\n" + pad + "[\r\n" + pad + "\r\n["; },
+       {{"A", "k"}, {"A", kPad + "["}, {"A", "["}}},
+      {"a header as the last line, its \"]\" the last unit",
+       [](const std::string& pad) { return "[A]\r\nk=1\r\n" + pad + "\r\n[B]"; },
+       {{"A", "k"}, {"A", "[B]"}, {"B", "k"}}},
+  };
+  for (const Form form : kForms) {
+    for (const Case& c : cases) {
+      for (size_t n = 0; n <= 33; ++n) {
+        SCOPED_TRACE(std::string(FormName(form)) + ": " + c.name + ", padded by " + std::to_string(n));
+        std::vector<Query> queries = c.queries;
+        for (Query& q : queries) {
+          for (std::string* name : {&q.section, &q.key}) {
+            if (const size_t at = name->find(kPad); at != std::string::npos) name->replace(at, 1, std::string(n, 'p'));
+          }
+        }
+        EXPECT_EQ("", Join(DifferencesOnBytes(InForm(c.make(std::string(n, 'p')), form), queries)));
+      }
+    }
+  }
+}
+
+// Sections and the keys of a large section are found by a hash of their names that folds a word
+// of them at a time: names of 1 to 9 characters with the first and last letters and the
+// characters beside them at every place of a word, asked in other letter case and out of order.
+TEST(IniFileRead, NamesFoundByTheirHashInAnyLetterCase) {
+  const std::string characters = "aAzZ@[`{m0\xe1\xc1\xfa\xda";
+  std::vector<std::string> names;
+  for (size_t i = 0; i < 60; ++i) {
+    std::string name;
+    for (size_t j = 0; j <= i % 9; ++j) name += characters[(i * 7 + j * 3) % characters.size()];
+    names.push_back(name);
+  }
+  std::string bytes;
+  for (size_t i = 0; i < names.size(); ++i) bytes += "[" + names[i] + "]\r\nk=" + std::to_string(i) + "\r\n";
+  bytes += "[Keys]\r\n";
+  for (size_t i = 0; i < names.size(); ++i) bytes += names[i] + "=" + std::to_string(i) + "\r\n";
+  std::vector<Query> queries;
+  for (size_t i = names.size(); i-- > 0;) {
+    queries.push_back({i % 2 ? Upper(names[i]) : Lower(names[i]), "k"});
+    queries.push_back({"Keys", i % 2 ? Lower(names[i]) : Upper(names[i])});
+  }
+  for (const Form form : kForms) {
+    SCOPED_TRACE(FormName(form));
+    EXPECT_EQ("", Join(DifferencesOnBytes(InForm(bytes, form), queries)));
+  }
+}
+
 // Files whose characters the code page lacks, broken encodings and bare byte-order marks. The
 // system's ANSI functions give a look-alike or "?" for such characters and find no name by it.
 // UTF-8 files follow Wine's functions, compared with here, which drop the mark and read UTF-8;
