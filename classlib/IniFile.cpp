@@ -121,7 +121,7 @@ bool Equal(View<U> a, View<U> b) {
 }
 
 template <class U>
-bool SameName(View<U> a, View<U> b) {
+[[gnu::always_inline]] inline bool SameName(View<U> a, View<U> b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i] && FoldAscii(a[i]) != FoldAscii(b[i])) return false;
@@ -799,9 +799,14 @@ class Lines final : public IniFile::Document {
       const size_t nameAt = pos;
       size_t contentEnd;
       pos = LineAfter(text, pos, contentEnd);
+      // A line without a name (a blank line's end is no letter) is passed over at once.
+      const U first = nameAt < contentEnd ? FoldAscii(text[nameAt]) : U{};
       for (size_t i = 0; i < keys.size(); ++i) {
         const View<U> key = units_[i];
-        if (done[i] || contentEnd - nameAt < key.size() || !SameName(text.substr(nameAt, key.size()), key)) continue;
+        if (done[i] || first != FoldAscii(key[0]) || contentEnd - nameAt < key.size() ||
+            !SameName(View<U>(text.data() + nameAt, key.size()), key)) {
+          continue;
+        }
         const size_t after = nameAt + key.size();
         if (after < contentEnd && text[after] == U{'='}) {
           values[i] = Answer(CutAtNul(Trim(text.substr(after + 1, contentEnd - after - 1))), answers_[i]);
