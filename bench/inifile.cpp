@@ -7,10 +7,11 @@
 //     same folder, flushed and moved over the old one (the object's own way to the disk);
 //   - load: the object made for the file and asked one section, which reads and indexes the
 //     whole file (what every read and save below begins with); the object's end is not timed;
-//   - read: the object made for the file, then every key read in the order of the window's reader
-//     and of the results reader;
-//   - save: the object made for the existing file, then every section asked, erased and written
-//     in the order of the window's writer and of the results writer, then UpdateFile;
+//   - read: the object made for the file, then every section read by the window's own item reader
+//     in the order of the window's reader, and every result row as the results reader reads it;
+//   - save: the object made for the existing file, then every section replaced by the window's own
+//     item writer in the order of the window's writer, every result row written as the results
+//     writer writes it, then UpdateFile;
 // each beside the raw figure as a ratio (load and read to the raw read, save to the raw write),
 // and the most heap that each took above what was held before, beside the file's size. The last
 // rows do the same with the file in UTF-16.
@@ -34,6 +35,7 @@
 #include "classlib/Exceptions.h"
 #include "classlib/IniFile.h"
 #include "tests/support/HeapCount.h"
+#include "window/RunItemSection.h"
 
 namespace {
 
@@ -70,37 +72,15 @@ std::string Generate(int n) {
   return text;
 }
 
-struct Item {
-  std::string unit, proc;
-  int32_t count = 0, errors = 0, warnings = 0, result = 0;
-};
-
-constexpr std::string_view kItemKeys[] = {"Unit", "Proc", "Count", "Errors", "Warnings", "Result"};
-
-Item ReadItem(IniFile& ini, const std::string& section) {
-  std::string_view values[std::size(kItemKeys)];
-  ini.ReadKeys(section, kItemKeys, values);
-  Item item;
-  item.unit = values[0];
-  item.proc = values[1];
-  item.count = IniFile::ToInteger(values[2], 0);
-  item.errors = IniFile::ToInteger(values[3], 0);
-  item.warnings = IniFile::ToInteger(values[4], 0);
-  item.result = IniFile::ToInteger(values[5], 0);
+// An item's section, read as the panel reads it.
+TProcToRun ReadItem(IniFile& ini, const std::string& section) {
+  TProcToRun item;
+  ReadRunItem(ini, section, item);
   return item;
 }
 
-void WriteItem(IniFile& ini, const std::string& section, const Item& item) {
-  const std::string count = std::to_string(item.count), errors = std::to_string(item.errors),
-                    warnings = std::to_string(item.warnings), result = std::to_string(item.result);
-  const std::string_view values[] = {item.unit, item.proc, count, errors, warnings, result};
-  IniFile::Entry entries[std::size(kItemKeys)];
-  for (size_t i = 0; i < std::size(kItemKeys); ++i) entries[i] = {kItemKeys[i], values[i]};
-  ini.ReplaceSection(section, entries);
-}
-
 struct Read {
-  std::vector<Item> items;
+  std::vector<TProcToRun> items;
   std::vector<int32_t> results;
 };
 
@@ -123,11 +103,11 @@ Read ReadAll(const std::string& path) {
 void SaveAll(const std::string& path, const Read& read) {
   IniFile ini(path);
   if (ini.SectionExists("Zentrel")) ini.EraseSection("Zentrel");
-  WriteItem(ini, "StartProc", read.items[0]);
-  WriteItem(ini, "EndProc", read.items[1]);
+  WriteRunItem(ini, "StartProc", read.items[0]);
+  WriteRunItem(ini, "EndProc", read.items[1]);
   const auto n = static_cast<int32_t>(read.items.size() - 2);
   ini.WriteInteger("Zentrel", "ListCount1", n);
-  for (int32_t i = 0; i < n; ++i) WriteItem(ini, "Proc" + std::to_string(i), read.items[static_cast<size_t>(i) + 2]);
+  for (int32_t i = 0; i < n; ++i) WriteRunItem(ini, "Proc" + std::to_string(i), read.items[static_cast<size_t>(i) + 2]);
   ini.WriteInteger("Zentrel", "ListCount2", static_cast<int32_t>(read.results.size()));
   for (size_t i = 0; i < read.results.size(); ++i)
     ini.WriteInteger("Results" + std::to_string(i), "RunResult", read.results[i]);

@@ -35,6 +35,7 @@
 #include "tests/support/ClasslibSupport.h"
 #include "window/HostServices.h"
 #include "window/ImageNumbers.h"
+#include "window/RunItemSection.h"
 #include "window/fmZentrel.h"
 
 using namespace bench;
@@ -394,34 +395,31 @@ void Bench::ResultRows() {
 
 void Bench::ProjectNotifications() {
   const std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
-  // INI object alone: parse and read every key, and write every key and the file.
+  // INI object alone: parse and read every section as the panel reads it, and write every section
+  // and the file as the panel writes them.
   auto iniAlone = [&](int n) {
     std::vector<double> reads, writes;
+    std::vector<TProcToRun> items(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      TProcToRun& item = items[static_cast<size_t>(i)];
+      item.UnitName = "Unit" + std::to_string(i % 50);
+      item.ProcName = "Routine" + std::to_string(i);
+      item.Count = item.Errors = item.Warnings = item.TestID = i % 7;
+    }
     for (int r = 0; r < 3; ++r) {
       Generate(ResultsFile(), n, n);
       reads.push_back(Seconds([&] {
         classlib::IniFile ini(ResultsFile());
-        for (const char* s : {"StartProc", "EndProc"})
-          for (const char* k : {"Unit", "Proc", "Count", "Errors", "Warnings", "Result"}) ini.ReadString(s, k, "");
+        TProcToRun item;
+        for (const char* s : {"StartProc", "EndProc"}) ReadRunItem(ini, s, item);
         const int count = ini.ReadInteger("Zentrel", "ListCount1", 0);
-        for (int i = 0; i < count; ++i) {
-          const std::string s = "Proc" + std::to_string(i);
-          ini.ReadString(s, "Unit", "");
-          ini.ReadString(s, "Proc", "");
-          for (const char* k : {"Count", "Errors", "Warnings", "Result"}) ini.ReadInteger(s, k, 0);
-        }
+        for (int i = 0; i < count; ++i) ReadRunItem(ini, "Proc" + std::to_string(i), item);
         const int results = ini.ReadInteger("Zentrel", "ListCount2", 0);
         for (int i = 0; i < results; ++i) ini.ReadInteger("Results" + std::to_string(i), "RunResult", 0);
       }));
       writes.push_back(Seconds([&] {
         classlib::IniFile ini(ResultsFile());
-        for (int i = 0; i < n; ++i) {
-          const std::string s = "Proc" + std::to_string(i);
-          if (ini.SectionExists(s)) ini.EraseSection(s);
-          ini.WriteString(s, "Unit", "Unit" + std::to_string(i % 50));
-          ini.WriteString(s, "Proc", "Routine" + std::to_string(i));
-          for (const char* k : {"Count", "Errors", "Warnings", "Result"}) ini.WriteInteger(s, k, i % 7);
-        }
+        for (int i = 0; i < n; ++i) WriteRunItem(ini, "Proc" + std::to_string(i), items[static_cast<size_t>(i)]);
         for (int i = 0; i < n; ++i) ini.WriteInteger("Results" + std::to_string(i), "RunResult", i);
         ini.UpdateFile();
       }));

@@ -7,6 +7,7 @@
 #include "classlib/TreeList.h"
 #include "window/HostServices.h"
 #include "window/ImageNumbers.h"
+#include "window/RunItemSection.h"
 #include "window/fmZentrel.h"
 
 using namespace classlib;
@@ -16,29 +17,6 @@ namespace {
 
 // A file may claim any number of rows; this many are read at most.
 constexpr int32_t MaxRunListRows = 100000;
-
-// An item's section, its keys in the order the file has them.
-constexpr std::string_view kItemKeys[] = {"Unit", "Proc", "Count", "Errors", "Warnings", "Result"};
-
-void WriteItem(IniFile& ini, const std::string& section, const TProcToRun& item) {
-  const std::string count = std::to_string(item.Count), errors = std::to_string(item.Errors),
-                    warnings = std::to_string(item.Warnings), result = std::to_string(item.TestID);
-  const std::string_view values[] = {item.UnitName, item.ProcName, count, errors, warnings, result};
-  IniFile::Entry entries[std::size(kItemKeys)];
-  for (size_t i = 0; i < std::size(kItemKeys); ++i) entries[i] = {kItemKeys[i], values[i]};
-  ini.ReplaceSection(section, entries);
-}
-
-void ReadItem(IniFile& ini, const std::string& section, TProcToRun& item) {
-  std::string_view values[std::size(kItemKeys)];
-  ini.ReadKeys(section, kItemKeys, values);
-  item.UnitName = values[0];
-  item.ProcName = values[1];
-  item.Count = IniFile::ToInteger(values[2], 0);
-  item.Errors = IniFile::ToInteger(values[3], 0);
-  item.Warnings = IniFile::ToInteger(values[4], 0);
-  item.TestID = IniFile::ToInteger(values[5], 0);
-}
 
 std::string ProcSection(int32_t index) { return "Proc" + std::to_string(index); }
 
@@ -50,26 +28,26 @@ std::string ProcSection(int32_t index) { return "Proc" + std::to_string(index); 
 void TfrmZentrel::SaveToIni(IniFile& ini) {
   if (ini.SectionExists(PlugInCaption())) ini.EraseSection(PlugInCaption());
   if (FStartProc) {
-    WriteItem(ini, "StartProc", *FStartProc);
+    WriteRunItem(ini, "StartProc", *FStartProc);
   } else if (ini.SectionExists("StartProc")) {
     ini.EraseSection("StartProc");  // a routine removed from the list must not come back
   }
   if (FEndProc) {
-    WriteItem(ini, "EndProc", *FEndProc);
+    WriteRunItem(ini, "EndProc", *FEndProc);
   } else if (ini.SectionExists("EndProc")) {
     ini.EraseSection("EndProc");
   }
   const int32_t rows = dxTreeList1->Count();
   ini.WriteInteger(PlugInCaption(), "ListCount1", rows);
-  for (int32_t i = 0; i < rows; ++i) WriteItem(ini, ProcSection(i), ItemOf(*dxTreeList1->Items(i)));
+  for (int32_t i = 0; i < rows; ++i) WriteRunItem(ini, ProcSection(i), ItemOf(*dxTreeList1->Items(i)));
 }
 
 void TfrmZentrel::LoadFromIni(IniFile& ini) {
   if (!FStartProc) FStartProc = std::make_unique<TProcToRun>();
-  ReadItem(ini, "StartProc", *FStartProc);
+  ReadRunItem(ini, "StartProc", *FStartProc);
   StaticText1->SetCaption(FStartProc->ProcName);
   if (!FEndProc) FEndProc = std::make_unique<TProcToRun>();
-  ReadItem(ini, "EndProc", *FEndProc);
+  ReadRunItem(ini, "EndProc", *FEndProc);
   StaticText2->SetCaption(FEndProc->ProcName);
 
   const int32_t rows = std::min(ini.ReadInteger(PlugInCaption(), "ListCount1", 0), MaxRunListRows);
@@ -77,7 +55,7 @@ void TfrmZentrel::LoadFromIni(IniFile& ini) {
   const TreeListUpdate update(*dxTreeList1);
   for (int32_t i = 0; i < rows; ++i) {
     auto item = std::make_unique<TProcToRun>();
-    ReadItem(ini, ProcSection(i), *item);
+    ReadRunItem(ini, ProcSection(i), *item);
     AppendRunItem(std::move(item));
   }
 }
