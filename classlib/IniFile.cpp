@@ -197,6 +197,10 @@ View<U> CopyEntry(View<U> value) {
 // Cuts the text at its NUL and trims it, in one pass that also tells whether a line end is left
 // inside, which would make a line of its own: false then.
 bool Writable(std::string_view& text) {
+  // Most names and values hold no blank at all: nothing to cut or to look at twice.
+  size_t plain = 0;
+  while (plain < text.size() && static_cast<unsigned char>(text[plain]) > ' ') ++plain;
+  if (plain == text.size()) return true;
   size_t first = 0, end = 0;
   bool started = false, lineEnd = false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -715,6 +719,9 @@ class Lines final : public IniFile::Document {
       if (SectionExists(sectionText)) EraseSection(sectionText);
       return true;
     }
+    // The table's slot for the name is written when the section is made anew; found by its place
+    // in the file, the old section tells that slot, which is asked for now.
+    if (Head(sectionText) != kNone) names_.Prefetch(static_cast<uint32_t>(askedPlace_));
     // The section's text is laid down whole, as the writes would leave it: the header, then one
     // line for each entry.
     const View<U> section = Units(sectionText, nameBuffer_);
