@@ -139,6 +139,8 @@ class Variant {
 
 // Text conversion between the window's 8-bit ANSI text and the host's wide strings.
 std::wstring ToWide(const std::string& text);
+// The text converted straight into a BSTR, with no wide copy in between.
+Bstr ToBstr(const std::string& text);
 std::string ToAnsi(const wchar_t* text, size_t length);
 std::string ToAnsi(const std::wstring& text);
 inline std::string ToAnsi(BSTR text) { return ToAnsi(text, SysStringLen(text)); }

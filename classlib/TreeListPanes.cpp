@@ -432,8 +432,11 @@ void TreeListListPane::UpdateLockChanged(bool locked) {
 
 void TreeListListPane::Clearing() {
   TreeListPane::Clearing();
-  // A view that shows no rows already is spared the count's scroll-bar update and repaint request.
-  if (HandleAllocated() && SendMessageA(Handle(), LVM_GETITEMCOUNT, 0, 0) != 0)
+  // Locked, the view keeps its count until the unlock sets it, as for rows deleted one by one: a
+  // list emptied and filled again under one lock costs the view one count, not two. Rows it asks
+  // for meanwhile that the list no longer has show nothing. A view that shows no rows already is
+  // spared the count's scroll-bar update and repaint request.
+  if (!Deferred() && SendMessageA(Handle(), LVM_GETITEMCOUNT, 0, 0) != 0)
     SendMessageA(Handle(), LVM_SETITEMCOUNT, 0, 0);
 }
 

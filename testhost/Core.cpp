@@ -270,7 +270,12 @@ size_t Core::TextPairHash::operator()(const std::pair<const char*, const char*>&
 
 const Operation* Core::OperationOf(const char* interfaceName, const char* method) {
   const auto key = std::make_pair(interfaceName, method);
-  if (const auto known = operationsByText_.find(key); known != operationsByText_.end()) return known->second;
+  RecentOperation& recent = recentOperations_[TextPairHash()(key) % recentOperations_.size()];
+  if (recent.operation && recent.interfaceName == interfaceName && recent.method == method) return recent.operation;
+  if (const auto known = operationsByText_.find(key); known != operationsByText_.end()) {
+    recent = {interfaceName, method, known->second};
+    return known->second;
+  }
   std::string name = method ? std::string(interfaceName) + "." + method : std::string(interfaceName);
   const bool host = IsHostOperation(name);
   const auto named = operations_.try_emplace(name, Operation{name, host}).first;
@@ -335,14 +340,17 @@ void Core::AddFault(Fault fault) {
   RequireCall(fault.operation, fault.n);
   std::lock_guard lock(mutex_);
   faults_.push_back(std::move(fault));
+  faultCount_ = faults_.size();
 }
 
 void Core::ClearFaults() {
   std::lock_guard lock(mutex_);
   faults_.clear();
+  faultCount_ = 0;
 }
 
 bool Core::TakeFault(const std::string& operation, Fault& fault) {
+  if (faultCount_ == 0) return false;
   std::lock_guard lock(mutex_);
   bool hit = false;
   for (auto it = faults_.begin(); it != faults_.end();) {
@@ -362,6 +370,7 @@ bool Core::TakeFault(const std::string& operation, Fault& fault) {
       ++it;
     }
   }
+  faultCount_ = faults_.size();
   return hit;
 }
 
@@ -369,16 +378,19 @@ void Core::AddReentry(Reentry reentry) {
   RequireCall(reentry.operation, reentry.n);
   std::lock_guard lock(mutex_);
   reentries_.push_back(std::move(reentry));
+  reentryCount_ = reentries_.size();
 }
 
 void Core::ClearReentries() {
   std::lock_guard lock(mutex_);
   reentries_.clear();
+  reentryCount_ = 0;
 }
 
 // Every call-back of the operation counts the call; one call runs at most one of them, the first
 // due, and one due as well waits for the next call.
 std::function<void()> Core::TakeReentry(const std::string& operation) {
+  if (reentryCount_ == 0) return {};
   std::lock_guard lock(mutex_);
   auto due = reentries_.end();
   for (auto it = reentries_.begin(); it != reentries_.end(); ++it) {
@@ -389,6 +401,7 @@ std::function<void()> Core::TakeReentry(const std::string& operation) {
   if (due == reentries_.end()) return {};
   std::function<void()> callback = std::move(due->callback);
   reentries_.erase(due);
+  reentryCount_ = reentries_.size();
   return callback;
 }
 

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -308,8 +310,19 @@ class Core {
   std::wstring wideTexts_;
   std::unordered_map<std::string, Operation> operations_;  // by name; entries stay in place
   std::unordered_map<std::pair<const char*, const char*>, const Operation*, TextPairHash> operationsByText_;
+  // The operations met last, by their texts' addresses: a long run of calls names the same few.
+  struct RecentOperation {
+    const char* interfaceName = nullptr;
+    const char* method = nullptr;
+    const Operation* operation = nullptr;
+  };
+  std::array<RecentOperation, 64> recentOperations_{};
   std::vector<Fault> faults_;
   std::vector<Reentry> reentries_;
+  // Their sizes, read without the lock: most calls meet no fault and no call-back, and are spared
+  // taking it twice more to find that out.
+  std::atomic<size_t> faultCount_ = 0;
+  std::atomic<size_t> reentryCount_ = 0;
   std::vector<Object*> objects_;
   std::vector<std::string> violations_;
   bool connected_ = true;

@@ -203,6 +203,23 @@ TEST_F(TreeListTest, UnderTheLockTheViewTakesTheFocusAtTheRelease) {
   EXPECT_EQ(0, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
   EXPECT_EQ(-1, SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
   EXPECT_EQ(nullptr, list->FocusedNode());
+  // Emptied at once and filled again under the lock, the view waits too, asks the rows that went
+  // for nothing, and shows the new rows with the focus where the model has it at the release.
+  for (const char* name : {"A", "B", "C"}) AddRow(name);
+  list->SetFocusedNode(list->Items(2));
+  list->BeginUpdate();
+  list->Clear();
+  EXPECT_EQ(3, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0)) << "the view waits";
+  EXPECT_EQ("", ListText(view, 2, 0));
+  AddRow("F");
+  list->EndUpdate();
+  EXPECT_EQ(1, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
+  EXPECT_EQ("F", ListText(view, 0, 0));
+  EXPECT_EQ(-1, SendMessageA(view, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  list->BeginUpdate();
+  list->Clear();
+  list->EndUpdate();
+  EXPECT_EQ(0, SendMessageA(view, LVM_GETITEMCOUNT, 0, 0));
 }
 
 TEST_F(TreeListTest, ArrowKeysMoveTheFocusedRow) {

@@ -52,8 +52,9 @@ ComPtr<IPTLogField> LogField(IPTLogTable& table, const wchar_t* name) {
   return Given(std::move(field), "log field");
 }
 
-ComPtr<IPTUnit> UnitByName(std::string name) {
+ComPtr<IPTUnit> UnitByName(const std::string& name) {
+  const Bstr wanted = ToBstr(name);
   ComPtr<IPTUnit> unit;
-  OleCheck(ProjectUnits()->ItemByName(Bstr(ToWide(name)).Get(), unit.Out()));
+  OleCheck(ProjectUnits()->ItemByName(wanted.Get(), unit.Out()));
   return unit;
 }

@@ -33,6 +33,7 @@ classlib::ComPtr<vuriro::IPTLog> Log();
 // The log's tests: the same record set, with the same current record, at every call.
 classlib::ComPtr<vuriro::IPTLogTable> LogTests();
 classlib::ComPtr<vuriro::IPTLogField> LogField(vuriro::IPTLogTable& table, const wchar_t* name);
-// The unit of that name, or none when the project has no such unit. The name is a copy: the
-// host may free the run item it comes from inside the calls that find the unit collection.
-classlib::ComPtr<vuriro::IPTUnit> UnitByName(std::string name);
+// The unit of that name, or none when the project has no such unit. The name is read before the
+// first host call: the host may free the run item it comes from inside the calls that find the
+// unit collection.
+classlib::ComPtr<vuriro::IPTUnit> UnitByName(const std::string& name);

@@ -62,7 +62,8 @@ void TfrmZentrel::LoadFromIni(IniFile& ini) {
 
 void TfrmZentrel::AppendRunItem(std::unique_ptr<TProcToRun> item) {
   TreeListNode& row = dxTreeList1->Add();
-  UpdateActionStates();
+  // Only the first row changes what the actions may do: a long file is spared the check per row.
+  if (dxTreeList1->Count() == 1) UpdateActionStates();
   TProcToRun& owned = *item.release();  // the row owns it from here; its deletion frees it
   row.SetData(&owned);
   owned.Node = &row;
