@@ -247,6 +247,24 @@ TEST(TextRules, FoldingTouchesOnlyTheAsciiLetters) {
   EXPECT_EQ("", UpperAscii(""));
 }
 
+// Both ways to the host's wide text read every byte as the system's conversion does, 7-bit
+// texts (widened without it) as much as texts with bytes of the code page's upper half.
+TEST(TextRules, AnsiTextWidensAsTheSystemConvertsIt) {
+  const std::string cases[] = {"",          "Unit7", std::string("a\0b", 3), "\x7f~ ",
+                               "Z\xe4hler", "\x80",  "Login\xff\xe9Tests"};
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    std::wstring expected(text.size() * 2 + 1, L'\0');
+    expected.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                            expected.data(), static_cast<int>(expected.size()))));
+    EXPECT_EQ(expected, ToWide(text));
+    const Bstr s = ToBstr(text);
+    ASSERT_NE(nullptr, s.Get()) << "an empty text is an empty BSTR, not none";
+    EXPECT_EQ(expected, std::wstring(s.Get(), s.Length()));
+    EXPECT_EQ(L'\0', s.Get()[s.Length()]);
+  }
+}
+
 TEST(TextRules, SameAsciiIgnoresOnlyTheCaseOfAsciiLetters) {
   struct Case {
     const char *a, *b;

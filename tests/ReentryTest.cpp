@@ -237,6 +237,49 @@ TEST_F(ReentryTest, AnyHostCallMayCallBackWithAProjectCloseAUnitRemovalAFreedOrA
   EXPECT_LT(400, cases);
 }
 
+// The run-list check asks for each row's unit by its item's name; the host calls that find the
+// unit collection come first and may free the item (here a project close empties the run list),
+// so the name is read before them. A long name lives beside the item, where a copy read late
+// would find the freed block's pattern too.
+TEST_F(ReentryTest, TheRunListCheckReadsTheUnitNameBeforeTheHostMayFreeItsItem) {
+  Host().SetProject(ToWide(ProjectFile()), ToWide(Folder()), 0);
+  const std::string longName = "AUnitNameLongerThanAnyStringKeepsInside";
+  Open({.items = {{longName, "Warns"}, {"Checks", "Setup"}}});
+  for (const char* operation : {"IPTManager.Project", "IPTProject.Units"}) {
+    SCOPED_TRACE(operation);
+    Open({.items = {{longName, "Warns"}, {"Checks", "Setup"}}});
+    ASSERT_EQ(2, Form().dxTreeList1->Count());
+    // The check's first call of the operation: the calls before it in ProjectOpened come first.
+    Host().ClearJournal();
+    ASSERT_EQ(OneSuccess, Host().Notify().ProjectOpened());
+    int n = 0, before = 0;
+    for (const testhost::JournalEntry& entry : Host().Journal()) {
+      if (entry.operation == operation) ++n;
+      if (entry.operation == "IPTUnits.ItemByName") {
+        before = n;
+        break;
+      }
+    }
+    ASSERT_GT(before, 0);
+    bool called = false;
+    Host().CallBackAt(operation, before, [&] {
+      called = true;
+      ExpectNoFault(Host().Notify().ProjectClosed(), "ProjectClosed");
+    });
+    Host().ClearJournal();
+    ExpectNoFault(Host().Notify().ProjectOpened(), "ProjectOpened");
+    Host().ClearCallBacks();
+    EXPECT_TRUE(called);
+    EXPECT_EQ(0, Form().dxTreeList1->Count());
+    std::vector<std::string> asked;
+    for (const testhost::JournalEntry& entry : Host().Journal())
+      if (entry.operation == "IPTUnits.ItemByName") asked.push_back(entry.arguments);
+    EXPECT_EQ(std::vector<std::string>{longName}, asked) << "the freed item's name, read before it went";
+  }
+  EXPECT_EQ(std::vector<std::string>{}, Host().Violations());
+  EXPECT_EQ(0u, freedmemory::OverwrittenBlocks());
+}
+
 // A later start of the plug-in that failed leaves no host manager while this window lives: each
 // route of the window to the host raises the one error that says so, in place of a processor
 // exception inside a window procedure, where nothing would catch it.
