@@ -784,7 +784,8 @@ class Lines final : public IniFile::Document {
     bool inText = keys.size() <= kTogether && found != current_ && sections_[found].size <= kInPlace;
     for (size_t i = 0; i < keys.size() && inText; ++i) {
       units_[i] = Units(Trim(CutAtNul(keys[i])), keyUnits_[i]);
-      inText = !units_[i].empty() && units_[i].front() != U{'['};
+      // A line's name ends at its first "=": a name that holds one is no line's name.
+      inText = !units_[i].empty() && units_[i].front() != U{'['} && Find(units_[i], U{'='}) == View<U>::npos;
     }
     if (!inText) {
       for (size_t i = 0; i < keys.size(); ++i) {

@@ -1402,7 +1402,9 @@ TEST(IniFileSections, AReplacedSectionIsWhatErasingAndWritingItLeaves) {
 
 TEST(IniFileSections, KeysReadTogetherAnswerAsEachKeyRead) {
   using namespace std::string_literals;
+  // A set with an empty name takes the section apart: the sets before it find keys in its text.
   const std::vector<std::vector<std::string>> keySets = {
+      {"a=b", "Unit"},
       {"[x", "Unit", "x"},
       {"Unit", "Proc", "Count", "Errors", "Warnings", "Result"},
       {"proc", "UNIT", " Count\t", "Absent", "ListCount1"},
@@ -1412,8 +1414,8 @@ TEST(IniFileSections, KeysReadTogetherAnswerAsEachKeyRead) {
       {"k\0j"s, "n \0m"s, "v", "w", "q", "z"},
       {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "Unit"},
   };
-  // A header is no key, though a name asked for begins it.
-  std::vector<std::string> files = {"[x=1]\r\n[x=2\r\nUnit=3\r\n"};
+  // A header is no key, though a name asked for begins it; a key's name ends at its first "=".
+  std::vector<std::string> files = {"[x=1]\r\n[x=2\r\nUnit=3\r\na=b=4\r\n"};
   std::vector<std::string> sections = {"Absent", "", " Proc0 ", "x=1"};
   for (const HandCase& c : HandCases()) {
     files.push_back(c.bytes);
