@@ -178,6 +178,10 @@ constexpr uint32_t kDirectSearch = 16;
 // not in use: a bound on the work that such a search repeats.
 constexpr uint32_t kInPlace = 512;
 
+// The most keys that the calls taking a section's keys at once handle together; more go key by
+// key.
+constexpr size_t kTogether = 16;
+
 // How the private-profile functions copy a value into the caller's buffer: one pair of matching
 // quotes goes; when the quoted text is longer than the buffer, the cut text keeps its end and
 // only the opening quote goes; at exactly the buffer's length the cut also takes the last
@@ -714,11 +718,8 @@ class Lines final : public IniFile::Document {
 
   bool Replace(std::string_view sectionText, std::span<const IniFile::Entry> entries) override {
     // A section without a name is the part before the first header, which stays where it is.
-    if (entries.size() > kTogether || sectionText.empty()) return false;
-    if (entries.empty()) {
-      if (SectionExists(sectionText)) EraseSection(sectionText);
-      return true;
-    }
+    // No entries: erasing the section is all the general way does.
+    if (entries.size() > kTogether || entries.empty() || sectionText.empty()) return false;
     // The table's slot for the name is written when the section is made anew; found by its place
     // in the file, the old section tells that slot, which is asked for now.
     if (Head(sectionText) != kNone) names_.Prefetch(static_cast<uint32_t>(askedPlace_));
@@ -1284,7 +1285,6 @@ class Lines final : public IniFile::Document {
   Text<U> nameBuffer_, keyBuffer_, valueBuffer_;
   std::string answer_;
   // The keys and values of the calls that take a section's keys at once.
-  static constexpr size_t kTogether = 16;
   View<U> units_[kTogether], values_[kTogether];
   Text<U> keyUnits_[kTogether], valueUnits_[kTogether];
   std::vector<std::string> answers_;
@@ -1421,8 +1421,8 @@ void IniFile::ReplaceSection(std::string_view section, std::span<const Entry> en
   // The names and values as WriteString takes them; the section's name as SectionExists asks it,
   // too, else the general way.
   std::string_view name = section;
-  bool together = entries.size() <= 16 && Writable(name) && name == CutAtNul(section);
-  Entry trimmed[16];
+  bool together = entries.size() <= kTogether && Writable(name) && name == CutAtNul(section);
+  Entry trimmed[kTogether];
   for (size_t i = 0; i < entries.size() && together; ++i) {
     trimmed[i] = entries[i];
     together = Writable(trimmed[i].key) && Writable(trimmed[i].value);
