@@ -804,7 +804,7 @@ class Lines final : public IniFile::Document {
     size_t pos = 0;
     while (pos < text.size() && left > 0) {
       const size_t start = pos;
-      while (pos < text.size() && IsSpace(text[pos]) && !IsLineEnd(text[pos])) ++pos;
+      while (pos < text.size() && IsBlank(text[pos])) ++pos;
       const size_t nameAt = pos;
       size_t contentEnd;
       pos = LineAfter(text, pos, contentEnd);
@@ -1225,7 +1225,7 @@ class Lines final : public IniFile::Document {
     size_t pos = walk.at;
     while (pos < text.size()) {
       const size_t start = pos;
-      while (pos < text.size() && IsSpace(text[pos]) && !IsLineEnd(text[pos])) ++pos;
+      while (pos < text.size() && IsBlank(text[pos])) ++pos;
       if (pos < text.size() && !IsLineEnd(text[pos])) walk.before |= letter(text[pos]);
       const bool may = text.size() - pos >= key.size() && SameName(text.substr(pos, key.size()), key);
       size_t contentEnd;
