@@ -1402,7 +1402,6 @@ TEST(IniFileSections, AReplacedSectionIsWhatErasingAndWritingItLeaves) {
 
 TEST(IniFileSections, KeysReadTogetherAnswerAsEachKeyRead) {
   using namespace std::string_literals;
-  // A set with an empty name takes the section apart: the sets before it find keys in its text.
   const std::vector<std::vector<std::string>> keySets = {
       {"a=b", "Unit"},
       {"[x", "Unit", "x"},
@@ -1427,19 +1426,20 @@ TEST(IniFileSections, KeysReadTogetherAnswerAsEachKeyRead) {
   int failed = 0;
   for (size_t f = 0; f < files.size(); ++f) {
     const std::string& file = files[f];
-    // The first file is asked every set of keys in every section, untouched.
-    const bool everySet = f == 0;
+    // The first file and the hand-made ones are asked every set of keys in every section, each set
+    // on the file untouched: no earlier call has taken a section apart for it.
+    const bool everySet = f <= HandCases().size();
     for (const Form form : kForms) {
       const std::string path = FreshName();
       PutBytes(path, InForm(file, form));
-      IniFile together(path), keyByKey(path);
-      for (const std::string& section : sections) {
-        // Now and then the section was just written to, so that it is the one in use.
-        if (!everySet && generator.Chance(20)) {
-          together.WriteString(section.empty() ? "x" : section, "Unit", "written");
-          keyByKey.WriteString(section.empty() ? "x" : section, "Unit", "written");
-        }
-        for (size_t set = 0; set < (everySet ? keySets.size() : 1); ++set) {
+      for (size_t set = 0; set < (everySet ? keySets.size() : 1); ++set) {
+        IniFile together(path), keyByKey(path);
+        for (const std::string& section : sections) {
+          // Now and then the section was just written to, so that it is the one in use.
+          if (!everySet && generator.Chance(20)) {
+            together.WriteString(section.empty() ? "x" : section, "Unit", "written");
+            keyByKey.WriteString(section.empty() ? "x" : section, "Unit", "written");
+          }
           const std::vector<std::string>& keys = everySet ? keySets[set] : generator.Any(keySets);
           std::vector<std::string_view> asked(keys.begin(), keys.end());
           std::vector<std::string_view> values(keys.size(), "<unset>");
