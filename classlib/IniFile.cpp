@@ -100,9 +100,6 @@ View<U> CutAtNul(View<U> s) {
   return s.substr(0, Find(s, U{}));
 }
 
-// Names match without regard to the case of ASCII letters only (FoldAscii); that is what the
-// private-profile functions do, whatever the code page.
-
 // Short texts are copied and compared in place: a call into the C library costs more here than
 // the few characters themselves (this file is built without turning such loops into calls).
 template <class U>
@@ -120,6 +117,8 @@ bool Equal(View<U> a, View<U> b) {
   return true;
 }
 
+// Names match without regard to the case of ASCII letters only (FoldAscii); that is what the
+// private-profile functions do, whatever the code page.
 template <class U>
 [[gnu::always_inline]] inline bool SameName(View<U> a, View<U> b) {
   if (a.size() != b.size()) return false;
