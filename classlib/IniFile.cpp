@@ -719,9 +719,12 @@ class Lines final : public IniFile::Document {
     // A section without a name is the part before the first header, which stays where it is.
     // No entries: erasing the section is all the general way does.
     if (entries.size() > kTogether || entries.empty() || sectionText.empty()) return false;
+    const bool exists = Head(sectionText) != kNone;
+    // A section of the name that lists no key takes the writes where it stands.
+    if (exists && !SectionExists(sectionText)) return false;
     // The table's slot for the name is written when the section is made anew; found by its place
     // in the file, the old section tells that slot, which is asked for now.
-    if (Head(sectionText) != kNone) names_.Prefetch(static_cast<uint32_t>(askedPlace_));
+    if (exists) names_.Prefetch(static_cast<uint32_t>(askedPlace_));
     // The section's text is laid down whole, as the writes would leave it: the header, then one
     // line for each entry.
     const View<U> section = Units(sectionText, nameBuffer_);
@@ -757,14 +760,7 @@ class Lines final : public IniFile::Document {
         return false;
       }
     }
-    // A section of the name that lists no key takes the writes where it stands.
-    if (Head(sectionText) != kNone) {
-      if (!SectionExists(sectionText)) {
-        blocks_.GiveBack(size);
-        return false;
-      }
-      EraseSection(sectionText);
-    }
+    if (exists) EraseSection(sectionText);
     Leave();
     Head(sectionText);  // where the table holds the erased name, or where it would go
     const uint32_t made = AddSection(headerName, askedPlace_);
